@@ -1,0 +1,155 @@
+#include "platform/dos.h"
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace platform {
+
+namespace {
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+int DosErrorFromErrno(int error) {
+  switch (error) {
+    case ENOENT:
+    case ELOOP:
+    case ENOTDIR:
+      return 2;   // file not found
+    case EMFILE:
+    case ENFILE:
+      return 4;   // too many open files
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return 5;   // access denied
+    default:
+      return 30;  // read fault
+  }
+}
+
+}  // namespace
+
+std::int64_t HundredthsOfDay(const TimeOfDay& t) {
+  return ((t.hour * 60 + t.minute) * 60 + t.second) * 100LL + t.hundredths;
+}
+
+TimeOfDay TimeFromHundredths(std::int64_t hundredths) {
+  constexpr std::int64_t kDay = 24LL * 60 * 60 * 100;
+  hundredths %= kDay;
+  if (hundredths < 0) hundredths += kDay;
+  TimeOfDay t;
+  t.hundredths = static_cast<std::uint8_t>(hundredths % 100);
+  const std::int64_t seconds = hundredths / 100;
+  t.second = static_cast<std::uint8_t>(seconds % 60);
+  t.minute = static_cast<std::uint8_t>(seconds / 60 % 60);
+  t.hour = static_cast<std::uint8_t>(seconds / 3600);
+  return t;
+}
+
+std::string Dos::ParamStr1() const {
+  std::size_t i = 0;
+  while (i < command_tail.size() && static_cast<unsigned char>(command_tail[i]) <= 32) ++i;
+  std::size_t end = i;
+  while (end < command_tail.size() && static_cast<unsigned char>(command_tail[end]) > 32) ++end;
+  return command_tail.substr(i, end - i);
+}
+
+std::optional<std::string> Dos::Resolve(std::string_view dos_name) const {
+  std::error_code error;
+  std::filesystem::directory_iterator it(current_directory.empty() ? "." : current_directory, error);
+  if (error) return std::nullopt;
+  std::optional<std::string> best;
+  bool best_exact = false;
+  for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
+    if (error) break;
+    const std::string name = it->path().filename().string();
+    if (!SameIgnoringCase(name, dos_name)) continue;
+    const bool exact = name == dos_name;
+    if (!best || (exact && !best_exact) || (exact == best_exact && name < *best)) {
+      best = name;
+      best_exact = exact;
+    }
+  }
+  if (!best) return std::nullopt;
+  return (std::filesystem::path(current_directory.empty() ? "." : current_directory) / *best).string();
+}
+
+int Dos::FindFirst(std::string_view dos_name) const {
+  // Attribute mask 3Fh admits every kind of entry, directories included.
+  return Resolve(dos_name) ? 0 : 18;
+}
+
+int Dos::Open(std::string_view dos_name) {
+  const auto path = Resolve(dos_name);
+  if (!path) return 2;
+  // Read-only access: the demo never writes the file, so a read-only file loads.
+  const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return 5;
+  }
+  if (open_fd >= 0) ::close(open_fd);
+  open_fd = fd;
+  return 0;
+}
+
+int Dos::Read(std::uint8_t* into, std::uint32_t count, std::uint32_t& got) {
+  got = 0;
+  if (open_fd < 0) return 6;  // invalid handle
+  while (got < count) {
+    const ssize_t n = ::read(open_fd, into + got, count - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return DosErrorFromErrno(errno);
+    }
+    if (n == 0) break;
+    got += static_cast<std::uint32_t>(n);
+  }
+  return 0;
+}
+
+int Dos::Close() {
+  if (open_fd < 0) return 6;
+  const int result = ::close(open_fd);
+  open_fd = -1;
+  return result == 0 ? 0 : DosErrorFromErrno(errno);
+}
+
+TimeOfDay Dos::ReadTimeOfDay(Ticks now) {
+  if (fixed_clock) {
+    if (!first_reading_at) first_reading_at = now;
+    const Ticks elapsed = now - *first_reading_at;
+    return TimeFromHundredths(HundredthsOfDay(*fixed_clock) + elapsed / (kTicksPerMs * 10));
+  }
+  std::timespec ts{};
+  std::timespec_get(&ts, TIME_UTC);
+  std::tm local{};
+  localtime_r(&ts.tv_sec, &local);
+  TimeOfDay t;
+  t.hour = static_cast<std::uint8_t>(local.tm_hour);
+  t.minute = static_cast<std::uint8_t>(local.tm_min);
+  t.second = static_cast<std::uint8_t>(local.tm_sec);
+  t.hundredths = static_cast<std::uint8_t>(ts.tv_nsec / 10'000'000);
+  return t;
+}
+
+Dos::~Dos() {
+  if (open_fd >= 0) ::close(open_fd);
+}
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+#include "platform/runtime.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+std::string FormatReport(int code, FaultSite site) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Runtime error %03d at 0000:%04X.", code, static_cast<unsigned>(site));
+  return text;
+}
+
+}  // namespace
+
+RuntimeFault::RuntimeFault(int code, FaultSite site)
+    : std::runtime_error(FormatReport(code, site)), code_(code), site_(site) {}
+
+std::string RuntimeFault::Report() const { return FormatReport(code_, site_); }
+
+std::uint8_t* Heap::Allocate(std::uint32_t bytes) {
+  if (block_taken || bytes > size_bytes - used_bytes) {
+    throw RuntimeFault(kErrorHeapOverflow, FaultSite::HeapAllocate);
+  }
+  if (block == nullptr) {
+    // Fresh memory from DOS holds zeros here; later allocations get the
+    // block back as it was left.
+    block = static_cast<std::uint8_t*>(std::calloc(65536, 1));
+    if (block == nullptr) throw RuntimeFault(kErrorHeapOverflow, FaultSite::HeapAllocate);
+  }
+  used_bytes += bytes;
+  block_taken = true;
+  return block;
+}
+
+void Heap::Release(std::uint32_t bytes) {
+  used_bytes -= bytes;
+  block_taken = false;
+}
+
+Heap::~Heap() { std::free(block); }
+
+}  // namespace platform

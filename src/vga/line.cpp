@@ -1,0 +1,51 @@
+#include "vga/line.h"
+
+namespace vga {
+
+std::int16_t SignOf(toolkit::Real48 value) {
+  const toolkit::Real48 zero;
+  platform::Spend(platform::g_pc.costs.real_cmp);
+  if (value > zero) return 1;
+  platform::Spend(platform::g_pc.costs.real_cmp);
+  if (value < zero) return -1;
+  platform::Spend(platform::g_pc.costs.real_cmp);
+  return 0;
+}
+
+void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::uint8_t colour,
+              Surface surface) {
+  const auto& costs = platform::g_pc.costs;
+  const auto dx = static_cast<std::int16_t>(x2 - x1);
+  const auto dy = static_cast<std::int16_t>(y2 - y1);
+  // The differences travel to the sign test as exact reals.
+  platform::Spend(2 * costs.real_convert);
+  const std::int16_t sx = SignOf(toolkit::Real48::FromInt(dx));
+  const std::int16_t sy = SignOf(toolkit::Real48::FromInt(dy));
+  std::int16_t straight_x = sx;
+  std::int16_t straight_y = 0;
+  auto major = static_cast<std::int16_t>(dx < 0 ? -dx : dx);
+  auto minor = static_cast<std::int16_t>(dy < 0 ? -dy : dy);
+  if (!(major > minor)) {
+    std::swap(major, minor);
+    straight_x = 0;
+    straight_y = sy;
+  }
+  auto accumulator = static_cast<std::int16_t>(static_cast<std::uint16_t>(major) >> 1);
+  std::int16_t x = x1;
+  std::int16_t y = y1;
+  for (std::int32_t i = 0; i <= major; ++i) {
+    PlotPixel(x, y, colour, surface);
+    platform::Spend(3 * costs.int_op);
+    accumulator = static_cast<std::int16_t>(accumulator + minor);
+    if (accumulator < major) {
+      x = static_cast<std::int16_t>(x + straight_x);
+      y = static_cast<std::int16_t>(y + straight_y);
+    } else {
+      accumulator = static_cast<std::int16_t>(accumulator - major);
+      x = static_cast<std::int16_t>(x + sx);
+      y = static_cast<std::int16_t>(y + sy);
+    }
+  }
+}
+
+}  // namespace vga
