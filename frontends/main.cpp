@@ -1,1 +1,174 @@
-int main() { return 0; }
+// quorl: plays the demo on the emulated PC in a window, in the terminal or
+// headless, with dumps and recordings on request.
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "common/frontend.h"
+#include "common/tee_sink.h"
+#include "driver/driver.h"
+#include "driver/dumps.h"
+#include "driver/options.h"
+#include "platform/pc.h"
+
+namespace {
+
+void OnSignal(int) { platform::RequestBreak(); }
+
+void InstallSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  // A closed pipe on standard output is a write error, not a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+void ErrorLine(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+bool DisplayAvailable() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+std::unique_ptr<frontends::Frontend> ChooseFrontend(const driver::Options& options, driver::FrontendKind& kind,
+                                                    std::string& error) {
+  if (options.frontend) {
+    kind = *options.frontend;
+    if (kind == driver::FrontendKind::Window) return frontends::MakeWindowFrontend(options, error);
+    if (kind == driver::FrontendKind::Terminal) return frontends::MakeTerminalFrontend(options, error);
+    return nullptr;
+  }
+#ifdef QUORL_HAVE_SDL2
+  if (DisplayAvailable()) {
+    std::string window_error;
+    if (auto window = frontends::MakeWindowFrontend(options, window_error)) {
+      kind = driver::FrontendKind::Window;
+      return window;
+    }
+  }
+#endif
+  if (::isatty(STDOUT_FILENO) != 0) {
+    std::string terminal_error;
+    if (auto terminal = frontends::MakeTerminalFrontend(options, terminal_error)) {
+      kind = driver::FrontendKind::Terminal;
+      return terminal;
+    }
+  }
+  kind = driver::FrontendKind::Headless;
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  InstallSignalHandlers();
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const driver::ParseResult parsed = driver::ParseOptions(arguments);
+  if (!parsed.error.empty()) {
+    ErrorLine(parsed.error);
+    return 2;
+  }
+  const driver::Options& options = parsed.options;
+  if (options.help) {
+    const std::string text = driver::OptionsHelp();
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+      ErrorLine("quorl: cannot write to standard output");
+      return 1;
+    }
+    return 0;
+  }
+
+  struct stat info {};
+  if (::stat(options.dos_directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    ErrorLine("quorl: bad value for --dos-dir: '" + options.dos_directory + "' is not a directory");
+    return 2;
+  }
+  if (options.dump_directory) {
+    const std::string error = driver::PrepareOutputDirectory(*options.dump_directory);
+    if (!error.empty()) {
+      ErrorLine(error);
+      return 2;
+    }
+  }
+
+  std::string error;
+  driver::FrontendKind kind = driver::FrontendKind::Headless;
+  auto frontend = ChooseFrontend(options, kind, error);
+  if (!frontend && kind != driver::FrontendKind::Headless) {
+    ErrorLine(error);
+    return 2;
+  }
+  auto recorders = frontends::MakeRecorders(options, kind == driver::FrontendKind::Headless, error);
+  if (!recorders && !error.empty()) {
+    if (frontend) frontend->Close();
+    ErrorLine(error);
+    return 2;
+  }
+  frontends::TeeSink sinks;
+  sinks.Add(std::move(frontend));
+  sinks.Add(std::move(recorders));
+
+  platform::PcConfig config;
+  config.costs = platform::CostsForPreset(options.speed).value();
+  config.heap_bytes = options.heap_bytes;
+  config.dos_directory = options.dos_directory;
+  config.command_tail = options.CommandTail();
+  config.fixed_clock = options.clock;
+  config.sink = sinks.empty() ? nullptr : &sinks;
+  config.console_fd = STDOUT_FILENO;
+  config.console_ansi = ::isatty(STDOUT_FILENO) != 0;
+  platform::ResetPc(config);
+  driver::ResetDemoState();
+
+  driver::DriverSettings settings;
+  settings.email = options.email;
+  settings.passes = options.passes;
+  settings.start_at = options.start_at;
+  settings.play_costs = config.costs;
+  if (options.dump_directory) {
+    settings.on_dump_point = [&](std::uint32_t pass, std::string_view name) {
+      driver::WriteDump(*options.dump_directory, pass, name);
+    };
+  }
+
+  int exit_code = 0;
+  std::string last_line;
+  bool to_stderr = false;
+  try {
+    exit_code = driver::RunDriver(settings);
+    platform::EndRun();
+  } catch (const platform::RuntimeFault& fault) {
+    platform::EndRun();
+    exit_code = fault.code() & 0xFF;
+    last_line = fault.Report();
+    to_stderr = fault.site() == platform::FaultSite::ConsoleWrite;
+  } catch (const platform::BreakRequested&) {
+    platform::EndRun();
+    exit_code = platform::kExitBreak;
+  } catch (const driver::OutputFailure& failure) {
+    platform::EndRun();
+    exit_code = driver::kExitOutputFailure;
+    last_line = failure.what();
+    to_stderr = true;
+  }
+  sinks.Close();
+  if (!last_line.empty()) {
+    if (!to_stderr) {
+      try {
+        platform::g_pc.console.WriteLine(platform::g_pc.display, last_line);
+      } catch (const platform::RuntimeFault&) {
+        to_stderr = true;
+      }
+    }
+    if (to_stderr) ErrorLine(last_line);
+  }
+  return exit_code;
+}

@@ -39,4 +39,9 @@ const std::array<std::uint8_t, 768>& DefaultTextPalette();
 // controller maps it after a mode 03h set.
 std::uint8_t TextColourDacEntry(int colour);
 
+// A 6-bit DAC intensity as the 8 bits a host display shows: 63 is 255.
+inline constexpr std::uint8_t Expand6To8(std::uint8_t value) {
+  return static_cast<std::uint8_t>((value << 2) | (value >> 4));
+}
+
 }  // namespace platform

@@ -109,6 +109,7 @@ void SetVideoMode(VideoMode mode) {
     p.display.ClearText();
     p.dac.Load(DefaultTextPalette());
   }
+  if (p.sink != nullptr) p.sink->OnVideoMode(mode, p.clock.now);
 }
 
 void EndRun() {

@@ -33,6 +33,12 @@ class FrameSink {
   virtual ~FrameSink() = default;
   // Returns true to stop the run (window closed, Esc, a signal).
   virtual bool OnFrame(const Frame& frame) = 0;
+  // The video BIOS has just switched modes (the console's lines follow a
+  // switch to text mode at once, before any frame).
+  virtual void OnVideoMode(VideoMode mode, Ticks time) {
+    (void)mode;
+    (void)time;
+  }
   // The run has ended at emulated instant `time` (the speaker changes after
   // the last frame come with it); flush what is pending.
   virtual void OnEnd(Ticks time, std::span<const SpeakerChange> speaker) {

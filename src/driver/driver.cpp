@@ -1,0 +1,142 @@
+#include "driver/driver.h"
+
+#include "platform/pc.h"
+#include "scenes/scenes.h"
+#include "toolkit/font.h"
+#include "toolkit/palette.h"
+#include "toolkit/random.h"
+#include "vga/dac_access.h"
+#include "vga/surface.h"
+
+namespace driver {
+
+namespace {
+
+constexpr const char* kHelpLines[] = {
+    "trhis is my demo. for a list of command lines here they are",
+    "   -L   loop demo (you have to get more explanation ?)",
+    "   -?   this help screen",
+    "all of these are case sensitive and will not work otherwise",
+    "How do you like the demo so far.  You have seen at least",
+    "1% of it if that ??????? :).",
+};
+
+// The runtime looks at Ctrl+Break when it writes to the console.
+void WriteConsoleLine(std::string_view text) {
+  if (platform::BreakPending()) throw platform::BreakRequested();
+  platform::Pc& p = platform::g_pc;
+  p.console.WriteLine(p.display, text);
+}
+
+// Every I/O operation on the font file is checked: a DOS error ends the
+// program with that error number.
+void CheckIo(int error, platform::FaultSite site) {
+  if (error != 0) throw platform::RuntimeFault(error, site);
+}
+
+void LoadFont() {
+  platform::Dos& dos = platform::g_pc.dos;
+  CheckIo(dos.Open("biostext.dat"), platform::FaultSite::FontOpen);
+  std::uint32_t got = 0;
+  CheckIo(dos.Read(toolkit::GlyphFont.data(), toolkit::kGlyphFontBytes, got), platform::FaultSite::FontRead);
+  if (got < toolkit::kGlyphFontBytes) {
+    dos.Close();
+    throw platform::RuntimeFault(platform::kErrorReadPastEnd, platform::FaultSite::FontRead);
+  }
+  CheckIo(dos.Close(), platform::FaultSite::FontClose);
+}
+
+class Pass {
+ public:
+  explicit Pass(const DriverSettings& settings) : settings_(settings) {
+    if (settings_.start_at != StartPoint::Title) {
+      platform::g_pc.skipping = true;
+      platform::g_pc.costs = platform::CostsForPreset("max").value();
+    }
+  }
+
+  void Reached(StartPoint point) {
+    if (platform::g_pc.skipping && point == settings_.start_at) {
+      platform::g_pc.skipping = false;
+      platform::g_pc.costs = settings_.play_costs;
+    }
+  }
+
+  void Dump(std::uint32_t pass, std::string_view name) const {
+    if (settings_.on_dump_point) settings_.on_dump_point(pass, name);
+  }
+
+ private:
+  const DriverSettings& settings_;
+};
+
+}  // namespace
+
+void ResetDemoState() {
+  vga::ResetGraphicsLayer();
+  toolkit::ResetFont();
+  toolkit::ResetPalettes();
+  toolkit::ResetRandom();
+}
+
+int RunDriver(const DriverSettings& settings) {
+  platform::Pc& p = platform::g_pc;
+  p.console.Initialise(p.display);
+  vga::BuildRowTable();
+
+  const std::string argument = p.dos.ParamStr1();
+  if (argument == "-?" || argument == "/?") {
+    for (const char* line : kHelpLines) WriteConsoleLine(line);
+    return 1;
+  }
+  const bool loop_demo = argument == "-L";
+
+  if (p.dos.FindFirst("BIOSTEXT.DAT") != 0) {
+    WriteConsoleLine("File not found");
+    return 1;
+  }
+
+  vga::EnterGraphicsMode();
+  LoadFont();
+
+  Pass pass(settings);
+  pass.Dump(1, "graphics");
+  for (std::uint32_t number = 1;; ++number) {
+    pass.Reached(StartPoint::Title);
+    scenes::TitleScene();
+    pass.Dump(number, "title");
+    pass.Reached(StartPoint::Greetings);
+    scenes::GreetingsScene();
+    pass.Dump(number, "greetings");
+    vga::FillSurface(vga::DisplaySurface, 0);
+    toolkit::RestoreSavedPalette();
+    pass.Reached(StartPoint::Walk);
+    scenes::RandomWalkScene();
+    pass.Dump(number, "walk");
+    platform::Delay(10000);
+    toolkit::WriteBigText(0, 81, "THATS ALL", 1);
+    pass.Dump(number, "thatsall");
+    platform::Delay(10000);
+    toolkit::WriteBigText(0, 117, "  FOLKS  ", 1);
+    pass.Dump(number, "folks");
+    platform::Delay(10000);
+    pass.Reached(StartPoint::Mandelbrot);
+    scenes::MandelbrotScene();
+    pass.Dump(number, "mandelbrot");
+    if (!loop_demo) break;
+    if (settings.passes && number >= *settings.passes) break;
+  }
+
+  vga::EnterTextMode();
+  vga::SetDacEntry(255, 63, 63, 63);
+  p.console.SetTextColour(255);
+  WriteConsoleLine("THIS WAS MY FIRST DEMO HOW DO YOU LIKE IT");
+  WriteConsoleLine(
+      "SORRY ALL YOU 386, (486 SX 25,33 ?" "?)ERS I HAVE A P60 AND ALL MY FIRENDS HAVE PENTIUMS OR DX4'S");
+  WriteConsoleLine("IT SHOULD BE OKAY ON A DX2.  ITS ONLY THE BEST PART THATS REALLY BAD ANYWAY");
+  WriteConsoleLine("MAIL ME WITH YOUR COMMENTS  " + settings.email);
+  WriteConsoleLine("SEE YA - MERVOK");
+  return 0;
+}
+
+}  // namespace driver

@@ -1,0 +1,101 @@
+#include "driver/png.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "platform/dac.h"
+
+namespace driver {
+
+namespace {
+
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v >> 24));
+  out.push_back(static_cast<std::uint8_t>(v >> 16));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+  out.push_back(static_cast<std::uint8_t>(v));
+}
+
+void PutChunk(std::vector<std::uint8_t>& out, const char type[4], const std::vector<std::uint8_t>& data) {
+  PutU32(out, static_cast<std::uint32_t>(data.size()));
+  const std::size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  const auto crc = crc32(0L, out.data() + start, static_cast<uInt>(out.size() - start));
+  PutU32(out, static_cast<std::uint32_t>(crc));
+}
+
+// Colour type 3 is indexed, 2 is RGB; both 8 bits deep.
+std::vector<std::uint8_t> Encode(const std::uint8_t* pixels, int width, int height, int bytes_per_pixel,
+                                 std::uint8_t colour_type, const std::vector<std::uint8_t>* palette) {
+  std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<std::uint8_t> header;
+  PutU32(header, static_cast<std::uint32_t>(width));
+  PutU32(header, static_cast<std::uint32_t>(height));
+  header.insert(header.end(), {8, colour_type, 0, 0, 0});
+  PutChunk(out, "IHDR", header);
+  if (palette != nullptr) PutChunk(out, "PLTE", *palette);
+
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(bytes_per_pixel);
+  std::vector<std::uint8_t> raw;
+  raw.reserve((row_bytes + 1) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    raw.push_back(0);  // filter: none
+    const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * row_bytes;
+    raw.insert(raw.end(), row, row + row_bytes);
+  }
+  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<std::uint8_t> packed(packed_size);
+  compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 6);
+  packed.resize(packed_size);
+  PutChunk(out, "IDAT", packed);
+  PutChunk(out, "IEND", {});
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeIndexedPng(const std::uint8_t* indices, int width, int height,
+                                           const std::uint8_t* dac) {
+  std::vector<std::uint8_t> palette(768);
+  for (int i = 0; i < 768; ++i) palette[static_cast<std::size_t>(i)] = platform::Expand6To8(dac[i] & 0x3F);
+  return Encode(indices, width, height, 1, 3, &palette);
+}
+
+std::vector<std::uint8_t> EncodeRgbPng(const std::uint8_t* rgb, int width, int height) {
+  return Encode(rgb, width, height, 3, 2, nullptr);
+}
+
+std::string WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  const std::string temporary = path + ".part";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return "cannot create " + temporary + ": " + std::strerror(errno);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const std::string error = "cannot write " + path + ": " + std::strerror(errno);
+      ::close(fd);
+      ::unlink(temporary.c_str());
+      return error;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    const std::string error = "cannot write " + path + ": " + std::strerror(errno);
+    ::unlink(temporary.c_str());
+    return error;
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    const std::string error = "cannot write " + path + ": " + std::strerror(errno);
+    ::unlink(temporary.c_str());
+    return error;
+  }
+  return {};
+}
+
+}  // namespace driver
