@@ -34,18 +34,6 @@ void CheckIo(int error, platform::FaultSite site) {
   if (error != 0) throw platform::RuntimeFault(error, site);
 }
 
-void LoadFont() {
-  platform::Dos& dos = platform::g_pc.dos;
-  CheckIo(dos.Open("biostext.dat"), platform::FaultSite::FontOpen);
-  std::uint32_t got = 0;
-  CheckIo(dos.Read(toolkit::GlyphFont.data(), toolkit::kGlyphFontBytes, got), platform::FaultSite::FontRead);
-  if (got < toolkit::kGlyphFontBytes) {
-    dos.Close();
-    throw platform::RuntimeFault(platform::kErrorReadPastEnd, platform::FaultSite::FontRead);
-  }
-  CheckIo(dos.Close(), platform::FaultSite::FontClose);
-}
-
 class Pass {
  public:
   explicit Pass(const DriverSettings& settings) : settings_(settings) {
@@ -72,6 +60,20 @@ class Pass {
 
 }  // namespace
 
+void LoadFont() {
+  platform::Dos& dos = platform::g_pc.dos;
+  CheckIo(dos.Open("biostext.dat"), platform::FaultSite::FontOpen);
+  std::uint32_t got = 0;
+  CheckIo(dos.Read(toolkit::GlyphFont.data(), toolkit::kGlyphFontBytes, got), platform::FaultSite::FontRead);
+  if (got < toolkit::kGlyphFontBytes) {
+    dos.Close();
+    throw platform::RuntimeFault(platform::kErrorReadPastEnd, platform::FaultSite::FontRead);
+  }
+  CheckIo(dos.Close(), platform::FaultSite::FontClose);
+}
+
+bool FontFilePresent() { return platform::g_pc.dos.FindFirst("BIOSTEXT.DAT") == 0; }
+
 void ResetDemoState() {
   vga::ResetGraphicsLayer();
   toolkit::ResetFont();
@@ -91,7 +93,7 @@ int RunDriver(const DriverSettings& settings) {
   }
   const bool loop_demo = argument == "-L";
 
-  if (p.dos.FindFirst("BIOSTEXT.DAT") != 0) {
+  if (!FontFilePresent()) {
     WriteConsoleLine("File not found");
     return 1;
   }

@@ -30,6 +30,12 @@ struct DriverSettings {
 // platform::RuntimeFault and platform::BreakRequested.
 int RunDriver(const DriverSettings& settings);
 
+// The two steps of start-up that touch the font file: the search for
+// BIOSTEXT.DAT (any kind of entry counts), and the load of "biostext.dat"
+// into GlyphFont, whose faults leave as platform::RuntimeFault.
+bool FontFilePresent();
+void LoadFont();
+
 // What the driver and the scenes hold across the run, back to power-on.
 void ResetDemoState();
 

@@ -71,7 +71,12 @@ std::vector<std::uint8_t> EncodeRgbPng(const std::uint8_t* rgb, int width, int h
 
 std::string WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   const std::string temporary = path + ".part";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Ctrl+C interrupts a blocked open (a FIFO, a slow mount) as it does a
+  // write: the run ends at its next frame, the dump is not an error.
+  int fd = -1;
+  do {
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) return "cannot create " + temporary + ": " + std::strerror(errno);
   std::size_t done = 0;
   while (done < bytes.size()) {

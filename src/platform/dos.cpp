@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/pc.h"
+
 namespace platform {
 
 namespace {
@@ -38,6 +40,14 @@ int DosErrorFromErrno(int error) {
     default:
       return 30;  // read fault
   }
+}
+
+// DOS acts on Ctrl+C at the calls that check for breaks, the file calls
+// among them. A host call that a signal interrupts is the same moment: a
+// FIFO or a slow mount must not turn Ctrl+C into an I/O error, nor hold it
+// back for as long as the call blocks.
+void CheckBreak() {
+  if (BreakPending()) throw BreakRequested();
 }
 
 }  // namespace
@@ -88,15 +98,21 @@ std::optional<std::string> Dos::Resolve(std::string_view dos_name) const {
 }
 
 int Dos::FindFirst(std::string_view dos_name) const {
+  CheckBreak();
   // Attribute mask 3Fh admits every kind of entry, directories included.
   return Resolve(dos_name) ? 0 : 18;
 }
 
 int Dos::Open(std::string_view dos_name) {
+  CheckBreak();
   const auto path = Resolve(dos_name);
   if (!path) return 2;
   // Read-only access: the demo never writes the file, so a read-only file loads.
-  const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = -1;
+  do {
+    fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == EINTR) CheckBreak();
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) return DosErrorFromErrno(errno);
   struct stat info {};
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
@@ -110,11 +126,15 @@ int Dos::Open(std::string_view dos_name) {
 
 int Dos::Read(std::uint8_t* into, std::uint32_t count, std::uint32_t& got) {
   got = 0;
+  CheckBreak();
   if (open_fd < 0) return 6;  // invalid handle
   while (got < count) {
     const ssize_t n = ::read(open_fd, into + got, count - got);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        CheckBreak();
+        continue;
+      }
       return DosErrorFromErrno(errno);
     }
     if (n == 0) break;

@@ -1,0 +1,251 @@
+// The program under bad input and interruptions: font names that match only
+// ignoring case, output that cannot be written, no display, Ctrl+C and
+// SIGTERM while it runs.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "support/child_program.h"
+#include "support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing_support::ChildProgram;
+using testing_support::ChildSetup;
+using testing_support::ReadBytes;
+using testing_support::RunProgram;
+using testing_support::ScratchDirectory;
+using testing_support::WaitUntil;
+
+const std::vector<std::string> kFast = {"--frontend=headless", "--speed=max", "--clock=12:00:00.00"};
+// Unpaced work costs emulated time, so every scene takes frames and a break
+// is seen inside it.
+const std::vector<std::string> kPaced = {"--frontend=headless", "--speed=p60", "--clock=12:00:00.00"};
+
+std::vector<std::string> Join(std::vector<std::string> arguments, const std::vector<std::string>& extra) {
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  return arguments;
+}
+
+void WriteFont(const fs::path& path, std::size_t bytes) {
+  const std::vector<unsigned char> font = ReadBytes(QUORL_FONT);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(font.data()), static_cast<std::streamsize>(std::min(bytes, font.size())));
+}
+
+std::vector<std::string> Entries(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The search asks for "BIOSTEXT.DAT", the load opens "biostext.dat". Each
+// picks, among the entries equal to its name ignoring case, the one spelt
+// exactly as asked, else the one whose bytes sort first.
+TEST(RobustnessTest, GivenFontNamesDifferingOnlyInCaseWhenRunThenExactSpellingThenByteOrderPicksTheFile) {
+  struct Entry {
+    std::string name;
+    std::size_t bytes;  // 0: a directory
+  };
+  struct Case {
+    std::string what;
+    std::vector<Entry> entries;
+    int exit_code;
+  };
+  const std::vector<Case> cases = {
+      {"only a mixed-case name", {{"BiosText.Dat", 3776}}, 0},
+      {"the load's exact spelling is short", {{"BIOSTEXT.DAT", 3776}, {"biostext.dat", 100}}, 100},
+      {"the load's exact spelling is whole", {{"BIOSTEXT.DAT", 100}, {"biostext.dat", 3776}}, 0},
+      {"no exact spelling: the first in byte order is short", {{"BiosText.Dat", 100}, {"bIOSTEXT.DAT", 3776}}, 100},
+      {"no exact spelling: the first in byte order is whole", {{"BiosText.Dat", 3776}, {"bIOSTEXT.DAT", 100}}, 0},
+      {"the load's exact spelling is a directory", {{"BiosText.Dat", 3776}, {"biostext.dat", 0}}, 5},
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory dir;
+    for (const Entry& e : c.entries) {
+      if (e.bytes == 0) fs::create_directory(dir.path() / e.name);
+      else WriteFont(dir.path() / e.name, e.bytes);
+    }
+    const auto result = RunProgram(kFast, dir.path());
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.what << ": " << result.out << result.err;
+    if (c.exit_code == 0) {
+      EXPECT_NE(result.out.find("SEE YA - MERVOK"), std::string::npos) << c.what;
+    }
+  }
+}
+
+TEST(RobustnessTest, GivenStandardOutputPipeClosedWhenConsoleWritesThenReportOnStderrNotASilentDeath) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> arguments;
+    bool font;
+  };
+  const std::vector<Case> cases = {
+      {"help", {"-?"}, false},
+      {"File not found", {}, false},
+      {"farewell", {}, true},
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory dir;
+    if (c.font) dir.AddFont();
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    ChildSetup setup;
+    setup.stdout_fd = ends[1];
+    ChildProgram child(Join(kFast, c.arguments), dir.path(), setup);
+    ::close(ends[1]);
+    const auto result = child.Wait();
+    EXPECT_EQ(result.exit_code, 101) << c.what << " (141 is death by SIGPIPE)";
+    EXPECT_EQ(result.err.rfind("Runtime error 101 at ", 0), 0u) << c.what << ": " << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.what << ": " << result.err;
+  }
+}
+
+TEST(RobustnessTest, GivenOutputPathThatCannotBeWrittenWhenRunThenExitTwoBeforeTheDemoAndNothingCreated) {
+  // No font: a run that got past the checks would end with "File not found".
+  for (const std::string option :
+       {"--dump=missing/dumps", "--dump=file/dumps", "--dump=/proc/quorl-dumps", "--record=missing/run.mp4",
+        "--record=file/run.mp4", "--wav=missing/run.wav", "--wav=file/run.wav"}) {
+    ScratchDirectory dir;
+    std::ofstream(dir.path() / "file") << "x";
+    const auto result = RunProgram(Join(kFast, {option}), dir.path());
+    EXPECT_EQ(result.exit_code, 2) << option << ": " << result.out << result.err;
+    EXPECT_EQ(result.out, "") << option;
+    ASSERT_FALSE(result.err.empty()) << option;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << option << ": " << result.err;
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"file"}) << option;
+    EXPECT_FALSE(fs::exists("/proc/quorl-dumps"));
+  }
+}
+
+TEST(RobustnessTest, GivenNoDisplayWhenRunWithoutFrontendChoiceThenPlaysHeadlessNotInAWindow) {
+  ScratchDirectory dir;
+  dir.AddFont();
+  ChildSetup setup;
+  setup.unset_environment = {"DISPLAY", "WAYLAND_DISPLAY"};
+  ChildProgram child({"--speed=max", "--dump=d"}, dir.path(), setup);
+  const auto result = child.Wait();
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_NE(result.out.find("SEE YA - MERVOK"), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir.path() / "d" / "1-mandelbrot.png"));
+}
+
+TEST(RobustnessTest, GivenTooSmallOrExactHeapWhenRunThenOnlyTheTooSmallOneFaultsAtTheBackBuffer) {
+  for (const auto& [heap, exit_code] : std::vector<std::pair<std::string, int>>{{"0", 203}, {"64000", 0}}) {
+    ScratchDirectory dir;
+    dir.AddFont();
+    const auto result = RunProgram(Join(kFast, {"--heap=" + heap, "--dump=d"}), dir.path());
+    EXPECT_EQ(result.exit_code, exit_code) << heap << ": " << result.out;
+    EXPECT_TRUE(fs::exists(dir.path() / "d" / "1-folks.vga")) << heap;
+    EXPECT_EQ(fs::exists(dir.path() / "d" / "1-mandelbrot.vga"), exit_code == 0) << heap;
+  }
+}
+
+// Where a break was taken: every dump before it is whole, nothing after it
+// exists and nothing is left half-written.
+void ExpectBrokenRun(const testing_support::ProgramResult& result, const fs::path& dumps, const std::string& what) {
+  EXPECT_EQ(result.exit_code, 255) << what << ": " << result.out << result.err;
+  EXPECT_EQ(result.out, "") << what << ": no farewell after a break";
+  EXPECT_EQ(result.err, "") << what;
+  for (const auto& name : Entries(dumps)) {
+    EXPECT_EQ(name.find(".part"), std::string::npos) << what << ": " << name;
+    if (name.ends_with(".dac")) {
+      EXPECT_EQ(fs::file_size(dumps / name), 768u) << what << ": " << name;
+    }
+  }
+}
+
+// The font file is a FIFO that nobody writes: the open blocks after the
+// switch to graphics mode and before the first picture, until the signal.
+TEST(RobustnessTest, GivenFontOpenBlockedWhenSignalledBeforeTheFirstPictureThenExit255) {
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    ScratchDirectory dir;
+    ASSERT_EQ(::mkfifo((dir.path() / "BIOSTEXT.DAT").c_str(), 0644), 0);
+    ChildProgram child(Join(kPaced, {"--dump=d"}), dir.path());
+    ASSERT_TRUE(WaitUntil([&] { return !child.Running() || child.Blocked(); }, 30s));
+    ASSERT_TRUE(child.Running()) << "the open should block";
+    child.Signal(signal_number);
+    const auto result = child.Wait();
+    ExpectBrokenRun(result, dir.path() / "d", strsignal(signal_number));
+    EXPECT_TRUE(fs::is_empty(dir.path() / "d")) << "the font never loaded";
+  }
+}
+
+// Reads what a writer puts into the FIFO until it closes it; gives up after
+// a while rather than wait for a writer that never comes.
+std::size_t DrainFifo(const fs::path& fifo) {
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  if (reader < 0) return 0;
+  std::size_t bytes = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{reader, POLLIN, 0};
+    if (::poll(&ready, 1, 100) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = ::read(reader, buffer, sizeof buffer);
+    if (n > 0) bytes += static_cast<std::size_t>(n);
+    else if (n == 0) break;
+  }
+  ::close(reader);
+  return bytes;
+}
+
+// A FIFO in place of a dump's temporary file holds the run at that dump
+// point while the test signals it; then the test reads the dump, the run
+// goes on and takes the break at its next frame.
+TEST(RobustnessTest, GivenSignalAtADumpPointWhenTheRunGoesOnThenItStopsInWhatFollowsWithExit255) {
+  struct Case {
+    std::string held_at;
+    int signal_number;
+    std::string next_dump;  // must never appear: the break comes first
+  };
+  const std::vector<Case> cases = {
+      {"1-title", SIGINT, "1-greetings.vga"},    // taken inside the greetings scene
+      {"1-greetings", SIGTERM, "1-walk.vga"},    // inside the random walk
+      {"1-thatsall", SIGINT, "1-folks.vga"},     // inside the interlude's wait
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory dir;
+    dir.AddFont();
+    fs::create_directory(dir.path() / "d");
+    const fs::path fifo = dir.path() / "d" / (c.held_at + ".vga.part");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    ChildProgram child(Join(kPaced, {"--dump=d", "-L"}), dir.path());
+    // The program blocks opening the FIFO for writing until a reader opens it.
+    ASSERT_TRUE(WaitUntil([&] { return !child.Running() || child.Blocked(); }, 120s));
+    ASSERT_TRUE(child.Running()) << c.held_at;
+    child.Signal(c.signal_number);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(DrainFifo(fifo), 64000u) << c.held_at << ": the dump is written whole";
+    const auto result = child.Wait();
+    ExpectBrokenRun(result, dir.path() / "d", c.held_at);
+    EXPECT_TRUE(fs::exists(dir.path() / "d" / (c.held_at + ".png"))) << c.held_at;
+    EXPECT_FALSE(fs::exists(dir.path() / "d" / c.next_dump)) << c.held_at;
+  }
+}
+
+TEST(RobustnessTest, GivenLoopingRunWhenSignalledInItsSecondPassThenExit255WithoutFarewell) {
+  ScratchDirectory dir;
+  dir.AddFont();
+  ChildProgram child(Join(kPaced, {"--dump=d", "-L"}), dir.path());
+  ASSERT_TRUE(WaitUntil([&] { return !child.Running() || fs::exists(dir.path() / "d" / "2-title.png"); }, 300s));
+  child.Signal(SIGTERM);
+  const auto result = child.Wait();
+  ExpectBrokenRun(result, dir.path() / "d", "looping");
+  EXPECT_TRUE(fs::exists(dir.path() / "d" / "1-mandelbrot.png"));
+}
+
+}  // namespace
