@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# make check: everything that must hold beyond the unit tests.
+#   1. an AddressSanitizer + UndefinedBehaviorSanitizer build, the whole test
+#      suite under it and one full headless pass of the demo;
+#   2. a Release build with -Werror: no warning in the project's own code;
+#   3. cppcheck over src/, frontends/ and tools/;
+#   4. the libFuzzer targets of tests/fuzz/, each for a bounded time;
+#   5. the soak test (50 looping passes) against the Release build; make
+#      test skips it unless QUORL_SOAK is set.
+# Everything builds under build-check/. FUZZ_SECONDS sets the time of each
+# fuzzer (default 15), JOBS the build parallelism.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=$root/build-check
+jobs=${JOBS:-$(nproc)}
+fuzz_seconds=${FUZZ_SECONDS:-15}
+mkdir -p "$out"
+
+step() { printf '\n== check: %s\n' "$*"; }
+fail() { printf 'check: %s\n' "$*" >&2; exit 1; }
+
+step "sanitizer build"
+cmake -S . -B "$out/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORL_SANITIZE=ON >/dev/null
+cmake --build "$out/sanitize" -j "$jobs"
+
+# LeakSanitizer cannot run under ptrace (some CI sandboxes): use it where
+# it works, say so where it does not.
+leaks=1
+if ASAN_OPTIONS=detect_leaks=1 "$out/sanitize/quorl" --help 2>&1 >/dev/null | grep -q 'LeakSanitizer has encountered a fatal error'; then
+  leaks=0
+  echo "check: LeakSanitizer does not work here; leak detection is off" >&2
+fi
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=$leaks:strict_string_checks=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+
+step "test suite under the sanitizers"
+# The soak test measures resident memory, which the sanitizers' quarantine
+# inflates; it runs against the Release build below.
+(cd "$out/sanitize" && ctest --output-on-failure -j "$jobs" -E '^SoakTest\.')
+
+step "one full pass under the sanitizers"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cp "$out/sanitize/BIOSTEXT.DAT" "$scratch/"
+status=0
+(cd "$scratch" && "$out/sanitize/quorl" --frontend=headless --speed=max --dump=dumps --clock=12:00:00.00 \
+  >stdout.txt 2>stderr.txt) || status=$?
+cat "$scratch/stderr.txt" >&2
+[ "$status" -eq 0 ] || fail "the full pass ended with exit code $status"
+[ ! -s "$scratch/stderr.txt" ] || fail "the full pass wrote to standard error"
+grep -q '^SEE YA - MERVOK$' "$scratch/stdout.txt" || fail "the full pass printed no farewell"
+for name in graphics title greetings walk thatsall folks mandelbrot; do
+  [ "$(stat -c %s "$scratch/dumps/1-$name.vga")" -eq 64000 ] || fail "dump 1-$name.vga is not 64,000 bytes"
+  [ "$(stat -c %s "$scratch/dumps/1-$name.dac")" -eq 768 ] || fail "dump 1-$name.dac is not 768 bytes"
+done
+
+step "Release build with -Werror"
+cmake -S . -B "$out/werror" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-Werror >/dev/null
+cmake --build "$out/werror" -j "$jobs"
+
+step "cppcheck"
+# Style findings are matters of taste and mostly false alarms on the
+# emulated display memory; warnings, performance and portability fail the
+# check. A finding is suppressed only inline, with its reason beside it.
+cppcheck --enable=warning,performance,portability --std=c++20 --inline-suppr --error-exitcode=1 \
+  --quiet -j "$jobs" -I src -I frontends src frontends tools
+
+step "fuzzers, ${fuzz_seconds}s each"
+cmake -S tests/fuzz -B "$out/fuzz" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$out/fuzz" -j "$jobs"
+mkdir -p "$out/fuzz/artifacts"
+for source in tests/fuzz/*_fuzz.cpp; do
+  name=$(basename "$source" .cpp)
+  corpus=tests/fuzz/corpus/$name
+  [ -d "$corpus" ] || fail "no seed corpus $corpus"
+  # New inputs go to a scratch corpus; the kept seeds stay as they are.
+  work="$out/fuzz/corpus-$name"
+  mkdir -p "$work"
+  echo "fuzzing $name"
+  "$out/fuzz/$name" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$out/fuzz/artifacts/$name-" "$work" "$corpus" 2>"$out/fuzz/$name.log" \
+    || { tail -n 60 "$out/fuzz/$name.log" >&2; fail "$name found a fault (see $out/fuzz/artifacts)"; }
+  grep -E '^stat::number_of_executed_units' "$out/fuzz/$name.log" || true
+done
+
+step "soak: 50 looping passes"
+# The -Werror build is the Release build.
+(cd "$out/werror" && QUORL_SOAK=1 ctest --output-on-failure -R '^SoakTest\.')
+
+step "all passed"
