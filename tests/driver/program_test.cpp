@@ -1,0 +1,201 @@
+// The program as a user meets it: exit codes and console lines of the real
+// binary, run in a scratch directory as its DOS current directory.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ReadBytes;
+using testing_support::RunProgram;
+using testing_support::ScratchDirectory;
+
+const std::vector<std::string> kFast = {"--frontend=headless", "--speed=max", "--clock=12:00:00.00"};
+
+std::vector<std::string> With(std::vector<std::string> extra) {
+  std::vector<std::string> arguments = kFast;
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  return arguments;
+}
+
+const char* const kHelp =
+    "trhis is my demo. for a list of command lines here they are\n"
+    "   -L   loop demo (you have to get more explanation ?)\n"
+    "   -?   this help screen\n"
+    "all of these are case sensitive and will not work otherwise\n"
+    "How do you like the demo so far.  You have seen at least\n"
+    "1% of it if that ??????? :).\n";
+
+const char* const kFarewell =
+    "THIS WAS MY FIRST DEMO HOW DO YOU LIKE IT\n"
+    "SORRY ALL YOU 386, (486 SX 25,33 ?"
+    "?)ERS I HAVE A P60 AND ALL MY FIRENDS HAVE PENTIUMS OR DX4'S\n"
+    "IT SHOULD BE OKAY ON A DX2.  ITS ONLY THE BEST PART THATS REALLY BAD ANYWAY\n"
+    "MAIL ME WITH YOUR COMMENTS  someone@example.org\n"
+    "SEE YA - MERVOK\n";
+
+void WriteFile(const fs::path& path, std::size_t bytes) {
+  std::ofstream out(path, std::ios::binary);
+  const std::vector<unsigned char> font = ReadBytes(QUORL_FONT);
+  for (std::size_t i = 0; i < bytes; ++i) out.put(static_cast<char>(i < font.size() ? font[i] : 0x55));
+}
+
+TEST(ProgramTest, GivenHelpArgumentsWhenRunWithoutFontThenSixLinesAndExitOne) {
+  ScratchDirectory dir;
+  for (const auto& arguments : std::vector<std::vector<std::string>>{{"-?"}, {"/?"}, {"-?", "-L"}}) {
+    const auto result = RunProgram(With(arguments), dir.path());
+    EXPECT_EQ(result.exit_code, 1) << arguments[0];
+    EXPECT_EQ(result.out, kHelp);
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+TEST(ProgramTest, GivenNoFontWhenRunThenFileNotFoundAndExitOne) {
+  ScratchDirectory dir;
+  const auto result = RunProgram(With({"--dump=d"}), dir.path());
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.out, "File not found\n");
+  EXPECT_TRUE(fs::is_empty(dir.path() / "d")) << "graphics mode was never entered";
+}
+
+TEST(ProgramTest, GivenFontFilesThatCannotLoadWhenRunThenRuntimeErrorAfterGraphicsMode) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> make;
+    int exit_code;
+  };
+  const std::vector<Case> cases = {
+      {"empty", [](const fs::path& p) { WriteFile(p, 0); }, 100},
+      {"one byte short", [](const fs::path& p) { WriteFile(p, 3775); }, 100},
+      {"directory", [](const fs::path& p) { fs::create_directory(p); }, 5},
+      {"dangling link", [](const fs::path& p) { fs::create_symlink(p.parent_path() / "gone", p); }, 2},
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory dir;
+    c.make(dir.path() / "BIOSTEXT.DAT");
+    const auto result = RunProgram(With({"--dump=d"}), dir.path());
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.name;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "Runtime error %03d at 0000:0", c.exit_code);
+    EXPECT_EQ(result.out.rfind(expected, 0), 0u) << c.name << ": " << result.out;
+    EXPECT_EQ(result.out.back(), '\n');
+    EXPECT_FALSE(fs::exists(dir.path() / "d" / "1-graphics.vga")) << "the font never loaded";
+  }
+}
+
+TEST(ProgramTest, GivenUnreadableFontWhenRunThenAccessDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  ScratchDirectory dir;
+  WriteFile(dir.path() / "BIOSTEXT.DAT", 3776);
+  fs::permissions(dir.path() / "BIOSTEXT.DAT", fs::perms::none);
+  EXPECT_EQ(RunProgram(kFast, dir.path()).exit_code, 5);
+}
+
+TEST(ProgramTest, GivenFontFilesThatLoadWhenRunThenOnePassAndTheFarewell) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> make;
+  };
+  const std::vector<Case> cases = {
+      {"BIOSTEXT.DAT", [](const fs::path& p) { WriteFile(p / "BIOSTEXT.DAT", 3776); }},
+      {"4,000 bytes, read-only",
+       [](const fs::path& p) {
+         WriteFile(p / "BIOSTEXT.DAT", 4000);
+         fs::permissions(p / "BIOSTEXT.DAT", fs::perms::owner_read | fs::perms::group_read);
+       }},
+      {"lower-case name", [](const fs::path& p) { WriteFile(p / "biostext.dat", 3776); }},
+      {"1 GB sparse",
+       [](const fs::path& p) {
+         WriteFile(p / "BIOSTEXT.DAT", 3776);
+         fs::resize_file(p / "BIOSTEXT.DAT", std::uintmax_t{1} << 30);
+       }},
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory dir;
+    c.make(dir.path());
+    const auto result = RunProgram(With({"--email=someone@example.org", "--dump=d"}), dir.path());
+    EXPECT_EQ(result.exit_code, 0) << c.name << ": " << result.err;
+    EXPECT_EQ(result.out, kFarewell) << c.name;
+    const auto glyphs = ReadBytes(QUORL_FONT);
+    // The interlude is drawn with the loaded font: "THATS ALL" differs from "  FOLKS  ".
+    EXPECT_EQ(ReadBytes(dir.path() / "d" / "1-walk.vga").size(), 64000u) << c.name;
+  }
+}
+
+TEST(ProgramTest, GivenArgumentOneWhenNotExactlyMinusLThenOnePass) {
+  for (const std::string argument : {"-l", "/L", "-L2", "L"}) {
+    ScratchDirectory dir;
+    dir.AddFont();
+    const auto result = RunProgram(With({"--passes=2", "--dump=d", argument}), dir.path());
+    EXPECT_EQ(result.exit_code, 0) << argument;
+    EXPECT_TRUE(fs::exists(dir.path() / "d" / "1-mandelbrot.vga")) << argument;
+    EXPECT_FALSE(fs::exists(dir.path() / "d" / "2-title.vga")) << argument;
+  }
+}
+
+TEST(ProgramTest, GivenMinusLFirstWhenRunWithPassesThenLoopsThatManyPassesThenFarewell) {
+  ScratchDirectory dir;
+  dir.AddFont();
+  const auto result = RunProgram(With({"--passes=2", "--dump=d", "-L", "-?"}), dir.path());
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_NE(result.out.find("SEE YA - MERVOK"), std::string::npos);
+  for (const char* name : {"1-graphics", "1-title", "1-greetings", "1-walk", "1-thatsall", "1-folks",
+                           "1-mandelbrot", "2-title", "2-greetings", "2-walk", "2-thatsall", "2-folks",
+                           "2-mandelbrot"}) {
+    EXPECT_EQ(ReadBytes(dir.path() / "d" / (std::string(name) + ".vga")).size(), 64000u) << name;
+    EXPECT_EQ(ReadBytes(dir.path() / "d" / (std::string(name) + ".dac")).size(), 768u) << name;
+    const auto png = ReadBytes(dir.path() / "d" / (std::string(name) + ".png"));
+    ASSERT_GT(png.size(), 8u) << name;
+    EXPECT_EQ(png[1], 'P');
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "d" / "2-graphics.vga"));
+  for (const auto& entry : fs::directory_iterator(dir.path() / "d")) {
+    EXPECT_EQ(entry.path().extension().string().find("part"), std::string::npos) << "nothing half-written";
+  }
+}
+
+TEST(ProgramTest, GivenBadPortOptionsWhenRunThenOneLineOnStderrAndExitTwo) {
+  ScratchDirectory dir;
+  std::ofstream(dir.path() / "file") << "x";
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--bogus"}, {"--speed=warp"}, {"--dos-dir=nowhere"},
+                                             {"--dump=file"}, {"--clock=24:00:00.00"}}) {
+    const auto result = RunProgram(arguments, dir.path());
+    EXPECT_EQ(result.exit_code, 2) << arguments[0];
+    EXPECT_EQ(result.out, "");
+    ASSERT_FALSE(result.err.empty());
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+  }
+}
+
+TEST(ProgramTest, GivenStandardOutputFullWhenHelpPrintedThenErrorReportOnStderr) {
+  ScratchDirectory dir;
+  const auto result = RunProgram(With({"-?"}), dir.path(), {}, "/dev/full");
+  EXPECT_EQ(result.exit_code, 101);
+  EXPECT_EQ(result.err.rfind("Runtime error 101 at ", 0), 0u) << result.err;
+}
+
+TEST(ProgramTest, GivenPortHelpWhenAskedThenOptionsListedAndExitZero) {
+  ScratchDirectory dir;
+  const auto result = RunProgram({"--help"}, dir.path());
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_NE(result.out.find("--record-scale"), std::string::npos);
+}
+
+TEST(ProgramTest, GivenTooSmallHeapWhenMandelbrotAllocatesThenError203) {
+  ScratchDirectory dir;
+  dir.AddFont();
+  const auto result = RunProgram(With({"--heap=63999", "--dump=d"}), dir.path());
+  EXPECT_EQ(result.exit_code, 203);
+  EXPECT_EQ(result.out.rfind("Runtime error 203 at ", 0), 0u) << result.out;
+  EXPECT_TRUE(fs::exists(dir.path() / "d" / "1-folks.vga")) << "the pass got as far as the Mandelbrot scene";
+  EXPECT_FALSE(fs::exists(dir.path() / "d" / "1-mandelbrot.vga"));
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/dos.h"
+
+namespace {
+
+using platform::Dos;
+using platform::TimeOfDay;
+
+TEST(DosTest, GivenCommandTailsWhenArgumentOneTakenThenLeadingRunAboveBlank) {
+  struct Case {
+    std::string tail;
+    std::string argument;
+  };
+  const Case cases[] = {
+      {"", ""},         {" -L", "-L"},       {"  -? -L", "-?"},   {" -L -?", "-L"},
+      {"\t-L\x01x", "-L"}, {" /?", "/?"},   {"   ", ""},          {" -LOOP", "-LOOP"},
+  };
+  for (const Case& c : cases) {
+    Dos dos;
+    dos.command_tail = c.tail;
+    EXPECT_EQ(dos.ParamStr1(), c.argument) << "tail '" << c.tail << "'";
+  }
+}
+
+TEST(DosTest, GivenFixedClockWhenReadLaterThenEmulatedTimeAddedAndMidnightWraps) {
+  Dos dos;
+  dos.fixed_clock = TimeOfDay{23, 59, 59, 90};
+  const TimeOfDay first = dos.ReadTimeOfDay(5 * platform::kTicksPerSecond);
+  EXPECT_EQ(platform::HundredthsOfDay(first), platform::HundredthsOfDay(TimeOfDay{23, 59, 59, 90}));
+  const TimeOfDay later = dos.ReadTimeOfDay(5 * platform::kTicksPerSecond + 250 * platform::kTicksPerMs);
+  EXPECT_EQ(later.hour, 0);
+  EXPECT_EQ(later.minute, 0);
+  EXPECT_EQ(later.second, 0);
+  EXPECT_EQ(later.hundredths, 15);
+}
+
+class DosDirectoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory = std::filesystem::temp_directory_path() /
+                ("quorl-dos-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directories(directory);
+    dos.current_directory = directory.string();
+  }
+  void TearDown() override { std::filesystem::remove_all(directory); }
+  void Make(const std::string& name, const std::string& content) {
+    std::ofstream(directory / name, std::ios::binary) << content;
+  }
+
+  std::filesystem::path directory;
+  Dos dos;
+};
+
+TEST_F(DosDirectoryTest, GivenNameInOtherCaseWhenSearchedAndOpenedThenFound) {
+  Make("BiosText.Dat", "abc");
+  EXPECT_EQ(dos.FindFirst("BIOSTEXT.DAT"), 0);
+  ASSERT_EQ(dos.Open("biostext.dat"), 0);
+  std::uint8_t buffer[8] = {};
+  std::uint32_t got = 0;
+  EXPECT_EQ(dos.Read(buffer, 8, got), 0);
+  EXPECT_EQ(got, 3u);
+  EXPECT_EQ(dos.Close(), 0);
+}
+
+TEST_F(DosDirectoryTest, GivenNamesDifferingInCaseWhenResolvedThenExactSpellingThenByteOrderWins) {
+  Make("biostext.DAT", "1");
+  Make("BIOSTEXT.dat", "2");
+  EXPECT_EQ(std::filesystem::path(*dos.Resolve("BIOSTEXT.DAT")).filename(), "BIOSTEXT.dat");
+  Make("BIOSTEXT.DAT", "3");
+  EXPECT_EQ(std::filesystem::path(*dos.Resolve("BIOSTEXT.DAT")).filename(), "BIOSTEXT.DAT");
+  EXPECT_EQ(std::filesystem::path(*dos.Resolve("biostext.dat")).filename(), "BIOSTEXT.DAT");
+}
+
+TEST_F(DosDirectoryTest, GivenEntriesThatAreNotReadableFilesWhenOpenedThenDosErrors) {
+  std::filesystem::create_directory(directory / "DIR.DAT");
+  std::filesystem::create_symlink(directory / "nowhere", directory / "LINK.DAT");
+  EXPECT_EQ(dos.FindFirst("dir.dat"), 0) << "a directory entry counts as found";
+  EXPECT_EQ(dos.Open("dir.dat"), 5);
+  EXPECT_EQ(dos.FindFirst("link.dat"), 0);
+  EXPECT_EQ(dos.Open("link.dat"), 2);
+  EXPECT_EQ(dos.FindFirst("none.dat"), 18);
+  EXPECT_EQ(dos.Open("none.dat"), 2);
+}
+
+}  // namespace

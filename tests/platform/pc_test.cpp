@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "platform/pc.h"
+#include "support/pc_fixture.h"
+
+namespace {
+
+using platform::g_pc;
+using platform::In;
+using platform::Out;
+using testing_support::PcTest;
+
+TEST_F(PcTest, GivenDacWriteIndexWhenSixDataWritesThenTwoRegistersFilledAndIndexAdvanced) {
+  Out(0x3C8, 10);
+  for (int v = 1; v <= 6; ++v) Out(0x3C9, static_cast<std::uint8_t>(v));
+  Out(0x3C7, 10);
+  std::vector<int> read;
+  for (int i = 0; i < 6; ++i) read.push_back(In(0x3C9));
+  EXPECT_EQ(read, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(PcTest, GivenDacDataAbove63WhenWrittenThenLowSixBitsKept) {
+  Out(0x3C8, 0);
+  Out(0x3C9, 0xFF);
+  Out(0x3C9, 0x40);
+  Out(0x3C9, 0x3F);
+  Out(0x3C7, 0);
+  EXPECT_EQ(In(0x3C9), 0x3F);
+  EXPECT_EQ(In(0x3C9), 0x00);
+  EXPECT_EQ(In(0x3C9), 0x3F);
+}
+
+TEST_F(PcTest, GivenModeSetsWhenEnteredThenBiosPalettesLoadedAndMemoryCleared) {
+  g_pc.display.plane[5] = 9;
+  platform::SetVideoMode(platform::VideoMode::Graphics13h);
+  EXPECT_EQ(g_pc.display.plane[5], 0);
+  // Entry 1 is blue, 248..255 black, 31 white in the mode 13h palette.
+  EXPECT_EQ(g_pc.dac.registers[3 * 1 + 2], 42);
+  EXPECT_EQ(g_pc.dac.registers[3 * 31], 63);
+  EXPECT_EQ(g_pc.dac.registers[3 * 250], 0);
+  platform::SetVideoMode(platform::VideoMode::Text03h);
+  // Text mode: entry 20 (14h) is brown, entries from 64 up are black.
+  EXPECT_EQ(g_pc.dac.registers[3 * 20 + 1], 21);
+  EXPECT_EQ(g_pc.dac.registers[3 * 100], 0);
+  EXPECT_EQ(platform::TextColourDacEntry(6), 0x14);
+  EXPECT_EQ(platform::TextColourDacEntry(15), 0x3F);
+  EXPECT_EQ(sink.modes, (std::vector<platform::VideoMode>{platform::VideoMode::Graphics13h,
+                                                          platform::VideoMode::Text03h}));
+}
+
+TEST_F(PcTest, GivenClockWhenRetraceBitReadThenSetOnlyForFirstTwoLinesOfEachFrame) {
+  struct Case {
+    platform::Ticks at;
+    int bit;
+  };
+  const Case cases[] = {{0, 8},
+                        {platform::kRetraceTicks - 1, 8},
+                        {platform::kRetraceTicks, 0},
+                        {platform::kFramePeriodTicks - 1, 0},
+                        {platform::kFramePeriodTicks, 8},
+                        {5 * platform::kFramePeriodTicks + 100, 8}};
+  for (const Case& c : cases) {
+    g_pc.clock.now = c.at;
+    EXPECT_EQ(In(0x3DA) & 0x08, c.bit) << "at " << c.at;
+  }
+}
+
+TEST_F(PcTest, GivenWaitCalledInsideRetraceWhenItReturnsThenAtTheFollowingEdge) {
+  platform::WaitForRetraceEdge();
+  EXPECT_EQ(g_pc.clock.now, platform::kFramePeriodTicks);
+  // Called at the very edge, inside the retrace that just began.
+  platform::WaitForRetraceEdge();
+  EXPECT_EQ(g_pc.clock.now, 2 * platform::kFramePeriodTicks);
+  g_pc.clock.now += platform::kRetraceTicks / 2;
+  platform::WaitForRetraceEdge();
+  EXPECT_EQ(g_pc.clock.now, 3 * platform::kFramePeriodTicks);
+}
+
+TEST_F(PcTest, GivenTimePassesWhenEdgesCrossedThenOneFramePerEdgeInOrder) {
+  platform::Spend(3 * platform::kFramePeriodTicks + 5);
+  ASSERT_EQ(sink.frame_times.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(sink.frame_indices[i], i + 1);
+    EXPECT_EQ(sink.frame_times[i], static_cast<platform::Ticks>(i + 1) * platform::kFramePeriodTicks);
+  }
+}
+
+TEST_F(PcTest, GivenDelayWhenTenSecondsThenClockAdvancedByExactlyTenSeconds) {
+  platform::Delay(10000);
+  EXPECT_EQ(g_pc.clock.now, 10 * platform::kTicksPerSecond);
+  // 10 s at 70.086 Hz is 700 frames (700.86).
+  EXPECT_EQ(sink.frame_times.size(), 700u);
+}
+
+TEST_F(PcTest, GivenSinkAsksToStopWhenFrameTakenThenBreakRequested) {
+  sink.stop_after_frames = 2;
+  EXPECT_THROW(platform::Delay(1000), platform::BreakRequested);
+  EXPECT_EQ(sink.frame_times.size(), 2u);
+}
+
+TEST_F(PcTest, GivenPendingBreakWhenNextFrameComesThenBreakRequested) {
+  platform::RequestBreak();
+  EXPECT_THROW(platform::WaitForRetraceEdge(), platform::BreakRequested);
+  platform::ClearBreak();
+}
+
+TEST_F(PcTest, GivenSpeakerWhenTimerAndGateProgrammedThenChangesStampedAtTheirInstants) {
+  Out(0x43, 0xB6);
+  Out(0x42, 0x3C);
+  Out(0x42, 0x04);
+  EXPECT_TRUE(sink.speaker.empty() && g_pc.speaker.changes.empty()) << "gate still closed";
+  g_pc.clock.now = 1000;
+  Out(0x61, static_cast<std::uint8_t>(In(0x61) | 3));
+  g_pc.clock.now = 2000;
+  Out(0x61, static_cast<std::uint8_t>(In(0x61) & 0xFC));
+  ASSERT_EQ(g_pc.speaker.changes.size(), 2u);
+  EXPECT_EQ(g_pc.speaker.changes[0].time, 1000);
+  EXPECT_EQ(g_pc.speaker.changes[0].reload, 1084u);
+  EXPECT_TRUE(g_pc.speaker.changes[0].sounding);
+  EXPECT_EQ(g_pc.speaker.changes[1].time, 2000);
+  EXPECT_FALSE(g_pc.speaker.changes[1].sounding);
+  EXPECT_EQ(In(0x61) & 0xFC, 0x30) << "the other bits of 61h keep their values";
+}
+
+TEST_F(PcTest, GivenOnlyOneGateBitWhenSetThenSpeakerSilent) {
+  Out(0x61, 0x31);
+  Out(0x61, 0x32);
+  EXPECT_TRUE(g_pc.speaker.changes.empty());
+}
+
+TEST_F(PcTest, GivenHeapTooSmallWhenBackBufferAllocatedThenError203) {
+  g_pc.heap.size_bytes = 63999;
+  try {
+    g_pc.heap.Allocate(64000);
+    FAIL() << "no fault";
+  } catch (const platform::RuntimeFault& fault) {
+    EXPECT_EQ(fault.code(), 203);
+    EXPECT_EQ(fault.Report().rfind("Runtime error 203 at ", 0), 0u);
+  }
+}
+
+TEST_F(PcTest, GivenHeapWhenBlockReleasedAndTakenAgainThenSameMemoryWithItsContents) {
+  std::uint8_t* first = g_pc.heap.Allocate(64000);
+  first[100] = 77;
+  g_pc.heap.Release(64000);
+  std::uint8_t* second = g_pc.heap.Allocate(64000);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(second[100], 77);
+  EXPECT_THROW(g_pc.heap.Allocate(64000), platform::RuntimeFault) << "only one block at a time";
+}
+
+}  // namespace
