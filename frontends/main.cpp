@@ -30,7 +30,7 @@ void InstallSignalHandlers() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-void ErrorLine(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+void ErrorLine(const std::string& line) { std::fprintf(stderr, "%s\n", driver::Printable(line).c_str()); }
 
 bool DisplayAvailable() {
   const char* x = std::getenv("DISPLAY");

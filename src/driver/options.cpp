@@ -51,7 +51,7 @@ bool ValidEmail(std::string_view text) {
 }
 
 std::string Bad(std::string_view name, std::string_view value, std::string_view expected) {
-  return "quorl: bad value for --" + std::string(name) + ": '" + std::string(value) + "' (expected " +
+  return "quorl: bad value for --" + Printable(name) + ": '" + Printable(value) + "' (expected " +
          std::string(expected) + ")";
 }
 
@@ -65,6 +65,22 @@ std::string SpeedNames() {
 }
 
 }  // namespace
+
+std::string Printable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte <= 0x7E) {
+      shown += c;
+    } else {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0x0F];
+    }
+  }
+  return shown;
+}
 
 std::string Options::CommandTail() const {
   std::string tail;
@@ -98,11 +114,11 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
     const std::string value = has_value ? argument.substr(equals + 1) : std::string();
 
     auto need_value = [&]() {
-      if (!has_value) result.error = "quorl: option --" + name + " needs a value (--" + name + "=...)";
+      if (!has_value) result.error = "quorl: option --" + Printable(name) + " needs a value (--" + Printable(name) + "=...)";
       return has_value;
     };
     auto no_value = [&]() {
-      if (has_value) result.error = "quorl: option --" + name + " takes no value";
+      if (has_value) result.error = "quorl: option --" + Printable(name) + " takes no value";
       return !has_value;
     };
 
@@ -173,7 +189,7 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments) {
       else if (value == "mandelbrot") o.start_at = StartPoint::Mandelbrot;
       else return result.error = Bad(name, value, "title, greetings, walk or mandelbrot"), result;
     } else {
-      result.error = "quorl: unknown option '--" + name + "' (see --help)";
+      result.error = "quorl: unknown option '--" + Printable(name) + "' (see --help)";
       return result;
     }
   }

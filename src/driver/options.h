@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos.h"
@@ -45,6 +46,11 @@ struct ParseResult {
 };
 
 ParseResult ParseOptions(const std::vector<std::string>& arguments);
+
+// text with control characters and bytes above 7Eh shown as \xHH, so that
+// an argument or path in an error message cannot break its line or reach
+// the terminal as an escape sequence.
+std::string Printable(std::string_view text);
 
 // The text of --help.
 std::string OptionsHelp();

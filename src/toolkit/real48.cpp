@@ -81,7 +81,7 @@ double Real48::ToDouble() const {
   // Every Real48 is a double: the exponent fits and the fraction takes the
   // top 39 of the 52 fraction bits.
   const std::uint64_t bits = (IsNegative() ? std::uint64_t{1} << 63 : 0) |
-                             (std::uint64_t{exponent()} - kBias + 1023) << 52 | (packed_ & kFractionMask) << 13;
+                             (static_cast<std::uint64_t>(exponent()) - kBias + 1023) << 52 | (packed_ & kFractionMask) << 13;
   double value = 0.0;
   std::memcpy(&value, &bits, sizeof value);
   return value;
@@ -106,8 +106,9 @@ std::int32_t Truncate(Real48 a) {
   if (a.IsZero() || a.exponent() < kBias) return 0;
   const int power = a.exponent() - kBias;  // the value's integer part has power + 1 bits
   const bool negative = a.IsNegative();
-  // |value| < 2^31, or exactly -2^31.
-  if (power > 31 || (power == 31 && !(negative && a.significand() == Real48::kHiddenBit))) {
+  // |value| < 2^31, or a negative value whose integer part is -2^31 (its
+  // fraction may still hold bits below the point).
+  if (power > 31 || (power == 31 && !(negative && (a.significand() >> 8) == (std::uint64_t{1} << 31)))) {
     throw platform::RuntimeFault(platform::kErrorInvalidFloat, platform::FaultSite::RealTruncate);
   }
   const std::uint64_t magnitude = a.significand() >> (39 - power);

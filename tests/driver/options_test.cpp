@@ -67,11 +67,16 @@ TEST(OptionsTest, GivenBadOptionsWhenParsedThenOneLineNamingTheOption) {
       {"--start-at=end", "--start-at"},
       {"--dump=", "--dump"},
       {"--wav", "--wav"},
+      {"--bad\nname", "--bad\\x0Aname"},
+      {"--speed=\x1b[2J\n", "'\\x1B[2J\\x0A'"},
+      {"--mute\r=\xff", "--mute\\x0D"},
   };
   for (const Case& c : cases) {
     const auto parsed = ParseOptions({c.argument});
     EXPECT_NE(parsed.error.find(c.names), std::string::npos) << c.argument << " -> " << parsed.error;
-    EXPECT_EQ(parsed.error.find('\n'), std::string::npos);
+    for (const char ch : parsed.error) {
+      EXPECT_TRUE(ch >= ' ' && ch <= '~') << c.argument << ": no control characters in " << parsed.error;
+    }
   }
 }
 

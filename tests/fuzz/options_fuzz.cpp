@@ -1,7 +1,7 @@
 // The command-line parser on arbitrary arguments (the input split at NUL
-// bytes): it either names one problem in one line or gives options within
-// their documented ranges, and the DOS command tail keeps every argument
-// that is not a port option.
+// bytes): it either names one problem in one printable line or gives
+// options within their documented ranges, and the DOS command tail keeps
+// every argument that is not a port option.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const driver::ParseResult parsed = driver::ParseOptions(arguments);
   if (!parsed.error.empty()) {
     Require(parsed.error.rfind("quorl: ", 0) == 0);
-    Require(parsed.error.find('\n') == std::string::npos);
+    for (const char c : parsed.error) Require(c >= ' ' && c <= '~');
     return 0;
   }
   const driver::Options& o = parsed.options;

@@ -86,6 +86,9 @@ TEST(Real48Test, GivenFractionsWhenTruncatedThenRoundTowardZero) {
   EXPECT_EQ(toolkit::Truncate(D(0.999)), 0);
   EXPECT_EQ(toolkit::Truncate(D(-0.5)), 0);
   EXPECT_EQ(toolkit::Truncate(D(-198.9999)), -198);
+  // Just beyond -2^31, the truncated value is still -2^31.
+  EXPECT_EQ(toolkit::Truncate(D(-2147483648.5)), std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(toolkit::Truncate(D(2147483647.5)), std::numeric_limits<std::int32_t>::max());
 }
 
 TEST(Real48Test, GivenValuesOutsideInt32WhenTruncatedThenFault207) {
