@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <thread>
 
 #include "scenes/mandelbrot.h"
@@ -35,11 +36,13 @@ struct EscapeRows::Shared {
   std::span<const Real48> ci_values;
   std::vector<std::uint8_t> iterations;
   std::vector<std::atomic<bool>> ready;
+  // A runtime fault in a worker reaches the demo thread when it replays that row.
+  std::vector<std::exception_ptr> faults;
   std::atomic<std::size_t> next_row{0};
   std::vector<std::jthread> workers;
 
   Shared(std::span<const Real48> cr, std::span<const Real48> ci)
-      : cr_values(cr), ci_values(ci), iterations(cr.size() * ci.size()), ready(ci.size()) {}
+      : cr_values(cr), ci_values(ci), iterations(cr.size() * ci.size()), ready(ci.size()), faults(ci.size()) {}
 
   // Rows are handed out in scan order, so the rows the replay needs first
   // are done first.
@@ -48,7 +51,11 @@ struct EscapeRows::Shared {
       const std::size_t row = next_row.fetch_add(1);
       if (row >= ci_values.size() || stop.stop_requested()) return;
       std::uint8_t* out = &iterations[row * cr_values.size()];
-      for (std::size_t k = 0; k < cr_values.size(); ++k) out[k] = EscapeIteration(cr_values[k], ci_values[row]);
+      try {
+        for (std::size_t k = 0; k < cr_values.size(); ++k) out[k] = EscapeIteration(cr_values[k], ci_values[row]);
+      } catch (...) {
+        faults[row] = std::current_exception();
+      }
       ready[row].store(true, std::memory_order_release);
       ready[row].notify_all();
     }
@@ -68,6 +75,7 @@ EscapeRows::~EscapeRows() = default;
 
 std::span<const std::uint8_t> EscapeRows::Row(std::size_t row) {
   shared_->ready[row].wait(false, std::memory_order_acquire);
+  if (shared_->faults[row]) std::rethrow_exception(shared_->faults[row]);
   return {&shared_->iterations[row * shared_->cr_values.size()], shared_->cr_values.size()};
 }
 
