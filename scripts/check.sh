@@ -5,8 +5,7 @@
 #   2. a Release build with -Werror: no warning in the project's own code;
 #   3. cppcheck over src/, frontends/ and tools/;
 #   4. the libFuzzer targets of tests/fuzz/, each for a bounded time;
-#   5. the soak test (50 looping passes) against the Release build; make
-#      test skips it unless QUORL_SOAK is set.
+#   5. the soak test (50 looping passes) against the Release build.
 # Everything builds under build-check/. FUZZ_SECONDS sets the time of each
 # fuzzer (default 15), JOBS the build parallelism.
 set -euo pipefail
@@ -86,6 +85,6 @@ done
 
 step "soak: 50 looping passes"
 # The -Werror build is the Release build.
-(cd "$out/werror" && QUORL_SOAK=1 ctest --output-on-failure -R '^SoakTest\.')
+(cd "$out/werror" && ctest --output-on-failure -R '^SoakTest\.')
 
 step "all passed"

@@ -1,10 +1,11 @@
 // Fifty looping passes at full speed: resident memory stays flat after the
 // first pass, and what the demo's rules make equal from pass to pass is
-// equal. Takes a minute or two; scripts/check.sh runs it (QUORL_SOAK=1).
+// equal. A pass at full speed takes a fraction of a second; scripts/check.sh
+// runs this against the Release build, as the sanitizers inflate memory.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -36,7 +37,6 @@ std::size_t MaskDifferences(const std::vector<unsigned char>& a, const std::vect
 }
 
 TEST(SoakTest, GivenFiftyLoopingPassesWhenRunThenMemoryFlatAndRepeatingPicturesEqual) {
-  if (std::getenv("QUORL_SOAK") == nullptr) GTEST_SKIP() << "set QUORL_SOAK=1 (make check does)";
   ScratchDirectory dir;
   dir.AddFont();
   const fs::path dumps = dir.path() / "d";
@@ -71,6 +71,8 @@ TEST(SoakTest, GivenFiftyLoopingPassesWhenRunThenMemoryFlatAndRepeatingPicturesE
   ASSERT_TRUE(fs::exists(dumps / (std::to_string(kPasses) + "-mandelbrot.vga")));
   EXPECT_FALSE(fs::exists(dumps / (std::to_string(kPasses + 1) + "-title.vga")));
   ASSERT_GE(samples, 10) << "the run ended before its memory could be watched";
+  std::printf("resident after pass 1: %ld kB, highest later: %ld kB; peak %ld kB -> %ld kB\n", *first_rss,
+              highest_rss, *first_hwm, last_hwm);
   EXPECT_LE(highest_rss - *first_rss, kGrowthLimitKilobytes) << "VmRSS after pass 1: " << *first_rss << " kB";
   EXPECT_LE(last_hwm - *first_hwm, kGrowthLimitKilobytes) << "VmHWM after pass 1: " << *first_hwm << " kB";
 
