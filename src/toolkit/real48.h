@@ -93,7 +93,7 @@ inline std::uint64_t Select(std::uint64_t mask, std::uint64_t if_set, std::uint6
 
 // The index of the highest set bit of a nonzero value.
 inline int TopBit(std::uint64_t value) {
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang lacks the builtin
   return static_cast<int>(__builtin_ia32_bsrdi(static_cast<long long>(value)));
 #else
   return 63 - std::countl_zero(value);
