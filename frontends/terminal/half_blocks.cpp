@@ -76,12 +76,12 @@ void HalfBlockPainter::Paint(const std::uint8_t* pixels, const std::uint8_t* dac
                  static_cast<std::uint32_t>(platform::Expand6To8(dac[3 * i + 1] & 0x3F)) << 8 |
                  platform::Expand6To8(dac[3 * i + 2] & 0x3F);
   }
-  std::vector<std::uint32_t> rgb(static_cast<std::size_t>(platform::kPlaneBytes));
-  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = colours[pixels[i]];
+  rgb_.resize(static_cast<std::size_t>(platform::kPlaneBytes));
+  for (std::size_t i = 0; i < rgb_.size(); ++i) rgb_[i] = colours[pixels[i]];
   for (int y = 0; y < height_; ++y) {
     for (int x = 0; x < width_; ++x) {
       next_[static_cast<std::size_t>(y * width_ + x)] =
-          Cell{AverageColour(rgb.data(), x, 2 * y), AverageColour(rgb.data(), x, 2 * y + 1)};
+          Cell{AverageColour(rgb_.data(), x, 2 * y), AverageColour(rgb_.data(), x, 2 * y + 1)};
     }
   }
   if (full_redraw_) out += "\x1b[0m\x1b[2J";

@@ -44,6 +44,7 @@ class HalfBlockPainter {
   std::vector<int> y_edges_;  // source rows of half-cell row r
   std::vector<Cell> shown_;
   std::vector<Cell> next_;
+  std::vector<std::uint32_t> rgb_;  // the picture in 8-bit colour
 };
 
 // Appends the one-line notice for a terminal too small to hold the picture.
