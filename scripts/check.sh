@@ -2,10 +2,13 @@
 # make check: everything that must hold beyond the unit tests.
 #   1. an AddressSanitizer + UndefinedBehaviorSanitizer build, the whole test
 #      suite under it and one full headless pass of the demo;
-#   2. a Release build with -Werror: no warning in the project's own code;
+#   2. that build and a Release build with -Werror: no warning in the
+#      project's own code;
 #   3. cppcheck over src/, frontends/ and tools/;
 #   4. the libFuzzer targets of tests/fuzz/, each for a bounded time;
-#   5. the soak test (50 looping passes) against the Release build.
+#   5. the soak test (50 looping passes) against the Release build;
+#   6. ThreadSanitizer over two looping passes (the Mandelbrot scene
+#      computes its rows on worker threads).
 # Everything builds under build-check/. FUZZ_SECONDS sets the time of each
 # fuzzer (default 15), JOBS the build parallelism.
 set -euo pipefail
@@ -19,8 +22,10 @@ mkdir -p "$out"
 step() { printf '\n== check: %s\n' "$*"; }
 fail() { printf 'check: %s\n' "$*" >&2; exit 1; }
 
-step "sanitizer build"
-cmake -S . -B "$out/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORL_SANITIZE=ON >/dev/null
+step "sanitizer build (-Werror)"
+# The instrumentation hides value ranges that the optimiser would see, so
+# this build finds narrowings that the Release build does not warn about.
+cmake -S . -B "$out/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORL_SANITIZE=ON -DCMAKE_CXX_FLAGS=-Werror >/dev/null
 cmake --build "$out/sanitize" -j "$jobs"
 
 # LeakSanitizer cannot run under ptrace (some CI sandboxes): use it where
@@ -36,7 +41,12 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 step "test suite under the sanitizers"
 # The soak test measures resident memory, which the sanitizers' quarantine
 # inflates; it runs against the Release build below.
-(cd "$out/sanitize" && ctest --output-on-failure -j "$jobs" -E '^SoakTest\.')
+# The window tests run without leak detection: the X11, GL and D-Bus
+# libraries that SDL loads and unloads again leave allocations that
+# LeakSanitizer reports from modules it can no longer name.
+(cd "$out/sanitize" && ctest --output-on-failure -j "$jobs" -E '^(SoakTest|WindowFrontendTest)\.')
+(cd "$out/sanitize" && ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j "$jobs" \
+  -R '^WindowFrontendTest\.')
 
 step "one full pass under the sanitizers"
 scratch=$(mktemp -d)
@@ -86,5 +96,16 @@ done
 step "soak: 50 looping passes"
 # The -Werror build is the Release build.
 (cd "$out/werror" && ctest --output-on-failure -R '^SoakTest\.')
+
+step "ThreadSanitizer: two looping passes"
+cmake -S . -B "$out/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-fsanitize=thread \
+  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
+cmake --build "$out/tsan" -j "$jobs" --target quorl font
+cp "$out/tsan/BIOSTEXT.DAT" "$scratch/"
+status=0
+(cd "$scratch" && TSAN_OPTIONS="halt_on_error=1" "$out/tsan/quorl" --frontend=headless --speed=max \
+  --clock=12:00:00.00 --passes=2 -L >/dev/null 2>tsan.txt) || status=$?
+cat "$scratch/tsan.txt" >&2
+[ "$status" -eq 0 ] && [ ! -s "$scratch/tsan.txt" ] || fail "ThreadSanitizer run ended with exit code $status"
 
 step "all passed"

@@ -73,7 +73,7 @@ void SpeakerAudio::Close() {
 }
 
 void SpeakerAudio::Queue(const std::vector<std::int16_t>& block) {
-  const std::uint32_t queued = SDL_GetQueuedAudioSize(device_) / sizeof(std::int16_t);
+  const auto queued = static_cast<std::uint32_t>(SDL_GetQueuedAudioSize(device_) / sizeof(std::int16_t));
   if (queued == 0) {
     // Started, or ran dry after a stall: refill the margin with silence.
     const std::vector<std::int16_t> silence(kMarginSamples, 0);
