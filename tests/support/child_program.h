@@ -36,8 +36,9 @@ class ChildProgram {
   char State() const;
   // True while the child has not ended (a zombie has ended).
   bool Running() const;
-  // True once the child sleeps for a while: a headless run never sleeps on
-  // its own, so it is blocked in a system call.
+  // True once the child's main thread sleeps for a while: a headless run
+  // sleeps on its own only while the Mandelbrot scene's worker threads
+  // compute, so anywhere else it is blocked in a system call.
   bool Blocked() const;
   // A field of /proc/PID/status in kB (VmRSS, VmHWM), while it runs.
   std::optional<long> StatusKilobytes(const std::string& field) const;
