@@ -15,46 +15,147 @@
 //
 // These operations are pure: they charge no emulated time, so the scenes
 // charge what their arithmetic costs themselves.
+//
+// In memory a value is packed into 48 bits as sign (bit 47), exponent
+// (bits 39..46) and fraction (bits 0..38). Magnitudes then order as plain
+// integers, and a rounding carry out of the fraction steps the exponent by
+// itself. The arithmetic is inline because the Mandelbrot scan spends nearly
+// all of its host time here.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 namespace toolkit {
 
 class Real48 {
  public:
+  static constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << 39) - 1;
+  static constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << 39;
+  static constexpr std::uint64_t kMagnitudeMask = (std::uint64_t{1} << 47) - 1;
+  static constexpr std::uint64_t kSignBit = std::uint64_t{1} << 47;
+
   constexpr Real48() = default;
+  constexpr Real48(std::uint8_t exponent, bool negative, std::uint64_t fraction)
+      : packed_(exponent == 0 ? 0
+                              : (negative ? kSignBit : 0) | std::uint64_t{exponent} << 39 |
+                                    (fraction & kFractionMask)) {}
 
   static Real48 FromInt(std::int32_t value);
   // The nearest Real48 to a double (halves away from zero), for constants
   // such as 6.284 written in decimal.
   static Real48 FromDouble(double value);
   static Real48 FromBytes(const std::array<std::uint8_t, 6>& bytes);
+  // The caller guarantees a canonical value: exponent 0 only with all bits 0.
+  static constexpr Real48 FromPacked(std::uint64_t packed) {
+    Real48 r;
+    r.packed_ = packed;
+    return r;
+  }
 
   std::array<std::uint8_t, 6> Bytes() const;
   double ToDouble() const;
-  bool IsZero() const { return exponent_ == 0; }
-  bool IsNegative() const { return exponent_ != 0 && negative_; }
-  std::uint8_t exponent() const { return exponent_; }
+  constexpr std::uint64_t packed() const { return packed_; }
+  constexpr bool IsZero() const { return packed_ == 0; }
+  constexpr bool IsNegative() const { return (packed_ & kSignBit) != 0; }
+  constexpr std::uint8_t exponent() const { return static_cast<std::uint8_t>(packed_ >> 39); }
   // The 40-bit significand with its leading 1 (0 for zero).
-  std::uint64_t significand() const { return exponent_ == 0 ? 0 : (fraction_ | (std::uint64_t{1} << 39)); }
-
-  constexpr Real48(std::uint8_t exponent, bool negative, std::uint64_t fraction)
-      : exponent_(exponent), negative_(negative), fraction_(fraction) {}
+  constexpr std::uint64_t significand() const {
+    return packed_ == 0 ? 0 : (packed_ & kFractionMask) | kHiddenBit;
+  }
 
  private:
-  std::uint8_t exponent_ = 0;
-  bool negative_ = false;
-  std::uint64_t fraction_ = 0;  // 39 bits, without the leading 1
+  std::uint64_t packed_ = 0;
 };
 
-Real48 Add(Real48 a, Real48 b);
-Real48 Subtract(Real48 a, Real48 b);
-Real48 Multiply(Real48 a, Real48 b);
-Real48 Square(Real48 a);
+namespace real48_detail {
+
+// A result packed as exponent << 39 plus a significand in [2^39, 2^40]
+// (minus the hidden bit) that fell outside 1..255: 0 below, fault 205 above.
+Real48 OutOfRange(std::int64_t packed_magnitude);
+
+inline Real48 Finish(std::int64_t packed_magnitude, std::uint64_t sign) {
+  // One unsigned comparison covers both ends of the exponent range.
+  if (static_cast<std::uint64_t>(packed_magnitude) - Real48::kHiddenBit >=
+      Real48::kMagnitudeMask + 1 - Real48::kHiddenBit) [[unlikely]] {
+    return OutOfRange(packed_magnitude);
+  }
+  return Real48::FromPacked(static_cast<std::uint64_t>(packed_magnitude) | sign);
+}
+
+// a + b on packed values, b's sign already flipped for a subtraction.
+inline Real48 AddPacked(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t magnitude_a = a & Real48::kMagnitudeMask;
+  const std::uint64_t magnitude_b = b & Real48::kMagnitudeMask;
+  if (magnitude_b == 0) return Real48::FromPacked(a);
+  if (magnitude_a == 0) return Real48::FromPacked(b);
+  const bool b_larger = magnitude_b > magnitude_a;
+  const std::uint64_t large = b_larger ? b : a;
+  const std::uint64_t small = b_larger ? magnitude_a : magnitude_b;
+  const std::uint64_t large_exponent = (large & Real48::kMagnitudeMask) >> 39;
+  const std::uint64_t gap = large_exponent - (small >> 39);
+  if (gap >= 40) [[unlikely]] return Real48::FromPacked(large);
+  // Both significands with eight guard bits below; the shift drops what
+  // falls below the guard bits.
+  const std::uint64_t wide_large = ((large & Real48::kFractionMask) | Real48::kHiddenBit) << 8;
+  const std::uint64_t wide_small = (((small & Real48::kFractionMask) | Real48::kHiddenBit) << 8) >> gap;
+  const bool opposite_signs = ((a ^ b) & Real48::kSignBit) != 0;
+  const std::uint64_t sum = opposite_signs ? wide_large - wide_small : wide_large + wide_small;
+  if (sum == 0) return Real48();
+  const int leading_zeros = std::countl_zero(sum);
+  const std::uint64_t top = sum << leading_zeros;
+  // Adding half a unit in the last place to the 40 bits at the top, then
+  // cutting; the carry may reach 2^40, which the packing absorbs.
+  const std::uint64_t rounded = ((top >> 23) + 1) >> 1;
+  const std::int64_t exponent = static_cast<std::int64_t>(large_exponent) + 16 - leading_zeros;
+  return Finish(exponent * (std::int64_t{1} << 39) + static_cast<std::int64_t>(rounded - Real48::kHiddenBit),
+                large & Real48::kSignBit);
+}
+
+}  // namespace real48_detail
+
+inline Real48 Add(Real48 a, Real48 b) { return real48_detail::AddPacked(a.packed(), b.packed()); }
+
+inline Real48 Subtract(Real48 a, Real48 b) {
+  const std::uint64_t negated_b = b.IsZero() ? 0 : b.packed() ^ Real48::kSignBit;
+  return real48_detail::AddPacked(a.packed(), negated_b);
+}
+
+inline Real48 Multiply(Real48 a, Real48 b) {
+  const std::uint64_t x = a.packed();
+  const std::uint64_t y = b.packed();
+  if (x == 0 || y == 0) return Real48();
+  // The significands at the top of 64 bits: the exponent's low bit lands
+  // on bit 63 and is overwritten by the leading 1.
+  const std::uint64_t top_x = x << 24 | std::uint64_t{1} << 63;
+  const std::uint64_t top_y = y << 24 | std::uint64_t{1} << 63;
+  // The high word is the exact 80-bit product without its low 16 bits, which
+  // lie below the rounding bit either way.
+  const auto high = static_cast<std::uint64_t>((static_cast<unsigned __int128>(top_x) * top_y) >> 64);
+  const std::uint64_t carry = high >> 63;
+  const std::uint64_t rounded = carry != 0 ? ((high >> 23) + 1) >> 1 : ((high >> 22) + 1) >> 1;
+  const auto exponent = static_cast<std::int64_t>(((x & Real48::kMagnitudeMask) >> 39) +
+                                                  ((y & Real48::kMagnitudeMask) >> 39) + carry) - 129;
+  return real48_detail::Finish(exponent * (std::int64_t{1} << 39) +
+                                   static_cast<std::int64_t>(rounded - Real48::kHiddenBit),
+                               (x ^ y) & Real48::kSignBit);
+}
+
+inline Real48 Square(Real48 a) { return Multiply(a, a); }
+
 Real48 Divide(Real48 a, Real48 b);
+
 // -1, 0 or 1 as a is less than, equal to or greater than b.
-int Compare(Real48 a, Real48 b);
+inline int Compare(Real48 a, Real48 b) {
+  const auto key = [](Real48 r) {
+    const auto magnitude = static_cast<std::int64_t>(r.packed() & Real48::kMagnitudeMask);
+    return r.IsNegative() ? -magnitude : magnitude;
+  };
+  const std::int64_t ka = key(a);
+  const std::int64_t kb = key(b);
+  return (ka > kb) - (ka < kb);
+}
+
 std::int32_t Truncate(Real48 a);
 Real48 Sine(Real48 radians);
 

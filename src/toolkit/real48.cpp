@@ -1,0 +1,123 @@
+#include "toolkit/real48.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/runtime.h"
+
+namespace toolkit {
+
+namespace {
+
+constexpr int kBias = 129;
+
+// floor(high:low / divisor); the quotient must fit in 64 bits.
+std::uint64_t DivideWide(std::uint64_t high, std::uint64_t low, std::uint64_t divisor) {
+#if defined(__x86_64__)
+  std::uint64_t quotient = 0;
+  std::uint64_t remainder = 0;
+  asm("divq %[divisor]" : "=a"(quotient), "=d"(remainder) : "a"(low), "d"(high), [divisor] "r"(divisor) : "cc");
+  return quotient;
+#else
+  const unsigned __int128 dividend = static_cast<unsigned __int128>(high) << 64 | low;
+  return static_cast<std::uint64_t>(dividend / divisor);
+#endif
+}
+
+}  // namespace
+
+namespace real48_detail {
+
+Real48 OutOfRange(std::int64_t packed_magnitude) {
+  if (packed_magnitude < static_cast<std::int64_t>(Real48::kHiddenBit)) return Real48();
+  throw platform::RuntimeFault(platform::kErrorFloatingOverflow, platform::FaultSite::RealArithmetic);
+}
+
+}  // namespace real48_detail
+
+Real48 Real48::FromInt(std::int32_t value) {
+  if (value == 0) return Real48();
+  const std::uint64_t magnitude = value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
+                                            : static_cast<std::uint64_t>(value);
+  const int top_bit = 63 - std::countl_zero(magnitude);
+  const std::uint64_t significand = magnitude << (39 - top_bit);
+  return Real48(static_cast<std::uint8_t>(kBias + top_bit), value < 0, significand);
+}
+
+Real48 Real48::FromDouble(double value) {
+  if (!std::isfinite(value)) {
+    throw platform::RuntimeFault(platform::kErrorFloatingOverflow, platform::FaultSite::RealArithmetic);
+  }
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  const std::uint64_t sign = bits >> 63;
+  // Round the 52-bit fraction to 39 bits on the magnitude's bit pattern:
+  // half away from zero, a carry stepping the exponent.
+  const std::uint64_t magnitude = ((bits & ~(std::uint64_t{1} << 63)) + (std::uint64_t{1} << 12)) >> 13;
+  const auto double_exponent = static_cast<std::int64_t>(magnitude >> 39);
+  if (double_exponent == 0) return Real48();  // zero or subnormal: far below 2^-128
+  const std::int64_t exponent = double_exponent - 1023 + kBias;
+  return real48_detail::Finish(exponent * (std::int64_t{1} << 39) + static_cast<std::int64_t>(magnitude & kFractionMask),
+                               sign != 0 ? kSignBit : 0);
+}
+
+Real48 Real48::FromBytes(const std::array<std::uint8_t, 6>& bytes) {
+  std::uint64_t fraction = 0;
+  for (int i = 5; i >= 1; --i) fraction = fraction << 8 | bytes[static_cast<std::size_t>(i)];
+  return Real48(bytes[0], (bytes[5] & 0x80) != 0, fraction);
+}
+
+std::array<std::uint8_t, 6> Real48::Bytes() const {
+  std::array<std::uint8_t, 6> bytes{};
+  bytes[0] = exponent();
+  const std::uint64_t fraction = packed_ & kFractionMask;
+  for (std::size_t i = 1; i <= 5; ++i) bytes[i] = static_cast<std::uint8_t>(fraction >> (8 * (i - 1)));
+  if (IsNegative()) bytes[5] = static_cast<std::uint8_t>(bytes[5] | 0x80);
+  return bytes;
+}
+
+double Real48::ToDouble() const {
+  if (IsZero()) return 0.0;
+  // Every Real48 is a double: the exponent fits and the fraction takes the
+  // top 39 of the 52 fraction bits.
+  const std::uint64_t bits = (IsNegative() ? std::uint64_t{1} << 63 : 0) |
+                             (std::uint64_t{exponent()} - kBias + 1023) << 52 | (packed_ & kFractionMask) << 13;
+  double value = 0.0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+Real48 Divide(Real48 a, Real48 b) {
+  if (b.IsZero()) throw platform::RuntimeFault(platform::kErrorDivisionByZero, platform::FaultSite::RealDivide);
+  if (a.IsZero()) return Real48();
+  const std::uint64_t dividend = a.significand();
+  const std::uint64_t divisor = b.significand();
+  // floor(dividend * 2^41 / divisor) lies in (2^40, 2^42): one bit beyond
+  // the 40 kept is all that rounding half away from zero needs.
+  const std::uint64_t quotient = DivideWide(dividend >> 23, dividend << 41, divisor);
+  const std::uint64_t carry = quotient >> 41;
+  const std::uint64_t rounded = carry != 0 ? ((quotient >> 1) + 1) >> 1 : (quotient + 1) >> 1;
+  const std::int64_t exponent = std::int64_t{a.exponent()} - std::int64_t{b.exponent()} + 128 + static_cast<std::int64_t>(carry);
+  return real48_detail::Finish(exponent * (std::int64_t{1} << 39) + static_cast<std::int64_t>(rounded - Real48::kHiddenBit),
+                               (a.packed() ^ b.packed()) & Real48::kSignBit);
+}
+
+std::int32_t Truncate(Real48 a) {
+  if (a.IsZero() || a.exponent() < kBias) return 0;
+  const int power = a.exponent() - kBias;  // the value's integer part has power + 1 bits
+  const bool negative = a.IsNegative();
+  // |value| < 2^31, or exactly -2^31.
+  if (power > 31 || (power == 31 && !(negative && a.significand() == Real48::kHiddenBit))) {
+    throw platform::RuntimeFault(platform::kErrorInvalidFloat, platform::FaultSite::RealTruncate);
+  }
+  const std::uint64_t magnitude = a.significand() >> (39 - power);
+  return static_cast<std::int32_t>(negative ? std::uint64_t{0} - magnitude : magnitude);
+}
+
+Real48 Sine(Real48 radians) {
+  // A double sine is good to about 1e-16 over the demo's angles, far inside
+  // the 40-bit rounding that follows.
+  return Real48::FromDouble(std::sin(radians.ToDouble()));
+}
+
+}  // namespace toolkit
