@@ -2,12 +2,16 @@
 // The PC speaker as audio: a square wave at 1,193,181 Hz / reload, switched at
 // the emulated instants of the speaker's changes.
 //
-// The wave is band-limited (each edge is a polyBLEP step), then shaped like a
-// small speaker: a gentle high-pass that also keeps the cone's motion
-// continuous when the gate opens or closes, and a soft low-pass. Sample
-// instants come from integer ticks, so an hour of audio does not drift.
+// Each edge of the wave is placed at its exact instant as a band-limited step
+// (a windowed-sinc step, 16 samples either side), so the wave has no aliasing
+// products; the output therefore lags emulated time by those 16 samples
+// (a third of a millisecond at 48 kHz). The gate opens and closes with a
+// 1 ms ramp, and a gentle high-pass and low-pass give the soft response of a
+// small speaker. Sample instants come from integer ticks, so an hour of
+// audio does not drift by a single sample.
 
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <vector>
 
@@ -33,28 +37,49 @@ class SpeakerSynth {
   std::int64_t samples_rendered() const { return next_sample_; }
 
  private:
-  platform::Ticks InstantOf(std::int64_t sample) const;
-  float NextSample(platform::Ticks sample_time);
+  struct Edge {
+    double position = 0.0;  // in samples from the anchor
+    float step = 0.0f;
+  };
+  struct GateEvent {
+    double position = 0.0;
+    bool open = false;
+  };
+
+  // Whether sample n's instant is at or before emulated instant t.
+  bool SampleAtOrBefore(std::int64_t n, platform::Ticks t) const;
+  double PositionOf(platform::Ticks t) const;
+  void GenerateEdgesBefore(double limit);
   void ApplyChange(const platform::SpeakerChange& change);
+  void EmitSample(std::vector<std::int16_t>& out);
 
   int sample_rate_hz_ = 48000;
+  double samples_per_pit_count_ = 0.0;
   platform::Ticks start_ = 0;
   std::int64_t next_sample_ = 0;
 
-  // The square wave: phase in [0, 1) over one period, and the speaker's state.
-  bool sounding_ = false;
-  std::uint32_t reload_ = 65536;
-  double phase_ = 0.0;
-  double phase_step_ = 0.0;  // cycles per sample
-  float gate_level_ = 0.0f;  // eases towards 1 while sounding, 0 while not
-  // Speaker shaping: one-pole high-pass and a two-pole low-pass.
+  // The wave: level +1 or -1, and while it runs, where its next edge falls.
+  float level_ = 1.0f;
+  bool running_ = false;
+  double wave_origin_ = 0.0;
+  std::int64_t next_edge_count_ = 0;
+  std::int64_t high_counts_ = 0;
+  std::int64_t low_counts_ = 0;
+  bool next_edge_falls_ = true;
+  std::deque<Edge> edges_;     // edges whose band-limited step is still settling
+  float settled_level_ = 1.0f;  // the sum of all steps that have settled
+  std::deque<GateEvent> gate_events_;
+  bool gate_open_ = false;
+  float gate_level_ = 0.0f;
+  float gate_step_ = 0.0f;
+
+  // Speaker response: a one-pole high-pass, then two one-pole low-passes.
+  float hp_coeff_ = 0.0f;
   float hp_prev_in_ = 0.0f;
   float hp_prev_out_ = 0.0f;
+  float lp_coeff_ = 0.0f;
   float lp1_ = 0.0f;
   float lp2_ = 0.0f;
-  float hp_coeff_ = 0.0f;
-  float lp_coeff_ = 0.0f;
-  float gate_step_ = 0.0f;
 };
 
 }  // namespace frontends

@@ -10,7 +10,8 @@ std::uint16_t RandomBelow(std::uint16_t n) {
   platform::Spend(platform::g_pc.costs.random_draw);
   RandomSeed = RandomSeed * 0x08088405u + 1u;
   const auto high = static_cast<std::uint16_t>(RandomSeed >> 16);
-  return n == 0 ? 0 : static_cast<std::uint16_t>(high % n);
+  if (n == 0) return 0;
+  return static_cast<std::uint16_t>(high % n);
 }
 
 void SeedFromClock() {
