@@ -18,6 +18,9 @@
 namespace frontends {
 
 inline constexpr int kRecordSampleRateHz = 48'000;
+// The synthesis sees every edge that can still shape a sample by running
+// this many samples behind emulated time; the track takes that back out.
+inline constexpr int kSynthDelaySamples = 16;
 
 class SpeakerTrack {
  public:
@@ -34,14 +37,19 @@ class SpeakerTrack {
 
   bool started() const { return origin_.has_value(); }
   platform::Ticks origin() const { return origin_.value_or(0); }
-  std::int64_t samples() const { return synth_.samples_rendered(); }
+  std::int64_t samples() const { return kept_; }
 
  private:
   // Anchors the track; returns the changes from the origin on.
   std::span<const platform::SpeakerChange> Start(platform::Ticks origin,
                                                  std::span<const platform::SpeakerChange> changes);
 
+  void Keep(std::vector<std::int16_t>& out);
+
   bool origin_at_zero_ = true;
+  std::vector<std::int16_t> rendered_;
+  std::int64_t to_drop_ = kSynthDelaySamples;
+  std::int64_t kept_ = 0;
   bool skipped_any_ = false;
   std::optional<platform::Ticks> origin_;
   std::optional<platform::SpeakerChange> state_while_skipping_;
