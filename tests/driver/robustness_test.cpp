@@ -154,8 +154,7 @@ TEST(RobustnessTest, GivenTooSmallOrExactHeapWhenRunThenOnlyTheTooSmallOneFaults
   }
 }
 
-// Where a break was taken: every dump before it is whole, nothing after it
-// exists and nothing is left half-written.
+// A run ended by a break: exit 255, no farewell, no dump left half-written.
 void ExpectBrokenRun(const testing_support::ProgramResult& result, const fs::path& dumps, const std::string& what) {
   EXPECT_EQ(result.exit_code, 255) << what << ": " << result.out << result.err;
   EXPECT_EQ(result.out, "") << what << ": no farewell after a break";
