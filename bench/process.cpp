@@ -11,10 +11,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
@@ -26,15 +28,53 @@ namespace fs = std::filesystem;
 
 std::string QuorlBinary() { return QUORL_BINARY; }
 
-bool HaveProgram(const std::string& name) {
+std::string FindProgram(const std::string& name) {
   const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
+  if (path == nullptr) return {};
   std::stringstream dirs(path);
   std::string dir;
   while (std::getline(dirs, dir, ':')) {
-    if (!dir.empty() && access((fs::path(dir) / name).c_str(), X_OK) == 0) return true;
+    const fs::path candidate = fs::path(dir) / name;
+    if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
   }
-  return false;
+  return {};
+}
+
+std::vector<int> TwoCores() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  sched_getaffinity(0, sizeof(allowed), &allowed);
+  std::vector<int> cores;
+  for (int cpu = 0; cpu < CPU_SETSIZE && cores.size() < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) cores.push_back(cpu);
+  }
+  return cores;
+}
+
+VirtualDisplay::VirtualDisplay() {
+  const std::string xvfb = FindProgram("Xvfb");
+  if (xvfb.empty()) return;
+  struct Told {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string number;
+  };
+  const auto told = std::make_shared<Told>();
+  ChildOptions options;
+  options.program = xvfb;
+  // Xvfb picks a free display and writes its number to the descriptor given.
+  options.args = {"-displayfd", "2", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+  options.on_stderr_line = [told](const std::string& line, double) {
+    if (line.empty() || line.find_first_not_of("0123456789") != std::string::npos) return;
+    const std::scoped_lock lock(told->mutex);
+    told->number = line;
+    told->changed.notify_all();
+  };
+  server_ = std::make_unique<Child>(options);
+  std::unique_lock lock(told->mutex);
+  if (told->changed.wait_for(lock, std::chrono::seconds(10), [&] { return !told->number.empty(); })) {
+    display_env_ = "DISPLAY=:" + told->number;
+  }
 }
 
 ScratchDir::ScratchDir() {
@@ -51,7 +91,7 @@ ScratchDir::~ScratchDir() {
 }
 
 Child::Child(const ChildOptions& options) : on_stderr_line_(options.on_stderr_line) {
-  std::vector<std::string> argv_text{QuorlBinary()};
+  std::vector<std::string> argv_text{options.program};
   argv_text.insert(argv_text.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv;
   for (std::string& a : argv_text) argv.push_back(a.data());

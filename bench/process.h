@@ -7,12 +7,20 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace bench {
+
+// The path of the quorl program this bench was built with.
+std::string QuorlBinary();
+// The path of a program on PATH, or empty.
+std::string FindProgram(const std::string& name);
+// The first two cores this process may run on.
+std::vector<int> TwoCores();
 
 // A scratch directory holding a copy of BIOSTEXT.DAT, removed with the object.
 class ScratchDir {
@@ -36,6 +44,7 @@ struct ChildOptions {
   // Called for every line the child writes to standard error, with the time
   // since exec at which it arrived.
   std::function<void(const std::string&, double)> on_stderr_line;
+  std::string program = QuorlBinary();          // a path
 };
 
 struct ChildResult {
@@ -75,12 +84,20 @@ class Child {
   std::jthread drain_thread_;
 };
 
+// An X server of its own for a window front end, stopped with the object.
+class VirtualDisplay {
+ public:
+  VirtualDisplay();
+  // DISPLAY=:N, or empty when Xvfb did not come up.
+  const std::string& display_env() const { return display_env_; }
+
+ private:
+  std::string display_env_;
+  std::unique_ptr<Child> server_;
+};
+
 // One run to completion.
 ChildResult RunChild(const ChildOptions& options);
 
-// The path of the quorl program this bench was built with.
-std::string QuorlBinary();
-// Whether a program is on PATH.
-bool HaveProgram(const std::string& name);
 
 }  // namespace bench
