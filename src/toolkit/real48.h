@@ -83,33 +83,53 @@ inline Real48 Finish(std::int64_t packed_magnitude, std::uint64_t sign) {
   return Real48::FromPacked(static_cast<std::uint64_t>(packed_magnitude) | sign);
 }
 
+// The same for a result given as exponent part plus significand part: the
+// sign is added to the exponent part while the significand is still being
+// rounded, so no step follows the last addition.
+inline Real48 Finish(std::int64_t exponent_part, std::int64_t significand_part, std::uint64_t sign) {
+  const std::int64_t packed_magnitude = exponent_part + significand_part;
+  if (static_cast<std::uint64_t>(packed_magnitude) - Real48::kHiddenBit >=
+      Real48::kMagnitudeMask + 1 - Real48::kHiddenBit) [[unlikely]] {
+    return OutOfRange(packed_magnitude);
+  }
+  return Real48::FromPacked(static_cast<std::uint64_t>(exponent_part + static_cast<std::int64_t>(sign)) +
+                            static_cast<std::uint64_t>(significand_part));
+}
+
 // a + b on packed values, b's sign already flipped for a subtraction.
+// Both operands' exponents and wide significands are formed before it is
+// known which is larger, so that only selects follow the comparison.
 inline Real48 AddPacked(std::uint64_t a, std::uint64_t b) {
   const std::uint64_t magnitude_a = a & Real48::kMagnitudeMask;
   const std::uint64_t magnitude_b = b & Real48::kMagnitudeMask;
   if (magnitude_b == 0) return Real48::FromPacked(a);
   if (magnitude_a == 0) return Real48::FromPacked(b);
+  const std::uint64_t exponent_a = magnitude_a >> 39;
+  const std::uint64_t exponent_b = magnitude_b >> 39;
+  // The significands with eight guard bits below.
+  const std::uint64_t wide_a = ((a & Real48::kFractionMask) | Real48::kHiddenBit) << 8;
+  const std::uint64_t wide_b = ((b & Real48::kFractionMask) | Real48::kHiddenBit) << 8;
   const bool b_larger = magnitude_b > magnitude_a;
   const std::uint64_t large = b_larger ? b : a;
-  const std::uint64_t small = b_larger ? magnitude_a : magnitude_b;
-  const std::uint64_t large_exponent = (large & Real48::kMagnitudeMask) >> 39;
-  const std::uint64_t gap = large_exponent - (small >> 39);
-  if (gap >= 40) [[unlikely]] return Real48::FromPacked(large);
-  // Both significands with eight guard bits below; the shift drops what
-  // falls below the guard bits.
-  const std::uint64_t wide_large = ((large & Real48::kFractionMask) | Real48::kHiddenBit) << 8;
-  const std::uint64_t wide_small = (((small & Real48::kFractionMask) | Real48::kHiddenBit) << 8) >> gap;
+  const std::uint64_t large_exponent = b_larger ? exponent_b : exponent_a;
+  const std::uint64_t gap = b_larger ? exponent_b - exponent_a : exponent_a - exponent_b;
+  const std::uint64_t wide_large = b_larger ? wide_b : wide_a;
+  // The shift drops what falls below the guard bits; from a gap of 40 on
+  // the smaller operand counts for nothing and the larger comes back as is.
+  const std::uint64_t shifted_small = (b_larger ? wide_a : wide_b) >> (gap & 63);
+  const std::uint64_t wide_small = gap >= 40 ? 0 : shifted_small;
   const bool opposite_signs = ((a ^ b) & Real48::kSignBit) != 0;
   const std::uint64_t sum = opposite_signs ? wide_large - wide_small : wide_large + wide_small;
   if (sum == 0) return Real48();
-  const int leading_zeros = std::countl_zero(sum);
-  const std::uint64_t top = sum << leading_zeros;
-  // Adding half a unit in the last place to the 40 bits at the top, then
-  // cutting; the carry may reach 2^40, which the packing absorbs.
-  const std::uint64_t rounded = ((top >> 23) + 1) >> 1;
-  const std::int64_t exponent = static_cast<std::int64_t>(large_exponent) + 16 - leading_zeros;
-  return Finish(exponent * (std::int64_t{1} << 39) + static_cast<std::int64_t>(rounded - Real48::kHiddenBit),
-                large & Real48::kSignBit);
+  // The sum's top bit is bit 47 or 48 unless the signs differ; only a deep
+  // cancellation leaves fewer than 41 bits, and then the result is exact.
+  const int top_bit = 63 - std::countl_zero(sum);
+  // Adding half a unit in the last place to the top 40 bits, then cutting;
+  // the carry may reach 2^40, which the packing absorbs.
+  const std::uint64_t rounded = top_bit >= 40 ? ((sum >> (top_bit - 40)) + 1) >> 1 : sum << (39 - top_bit);
+  const std::int64_t exponent = static_cast<std::int64_t>(large_exponent) + top_bit - 47;
+  return Finish(exponent * (std::int64_t{1} << 39) - static_cast<std::int64_t>(Real48::kHiddenBit),
+                static_cast<std::int64_t>(rounded), large & Real48::kSignBit);
 }
 
 }  // namespace real48_detail
@@ -133,11 +153,13 @@ inline Real48 Multiply(Real48 a, Real48 b) {
   // lie below the rounding bit either way.
   const auto high = static_cast<std::uint64_t>((static_cast<unsigned __int128>(top_x) * top_y) >> 64);
   const std::uint64_t carry = high >> 63;
-  const std::uint64_t rounded = carry != 0 ? ((high >> 23) + 1) >> 1 : ((high >> 22) + 1) >> 1;
-  const auto exponent = static_cast<std::int64_t>(((x & Real48::kMagnitudeMask) >> 39) +
-                                                  ((y & Real48::kMagnitudeMask) >> 39) + carry) - 129;
-  return real48_detail::Finish(exponent * (std::int64_t{1} << 39) +
-                                   static_cast<std::int64_t>(rounded - Real48::kHiddenBit),
+  // Half a unit in the last place added at either position, then cut; the
+  // sum stays below 2^64 because high is below 2^64 - 2^25.
+  const std::uint64_t rounded = carry != 0 ? (high + (std::uint64_t{1} << 23)) >> 24 : (high + (std::uint64_t{1} << 22)) >> 23;
+  // The exponent's part is formed while the multiplier works.
+  const auto base = static_cast<std::int64_t>(((x & Real48::kMagnitudeMask) >> 39) + ((y & Real48::kMagnitudeMask) >> 39)) - 129;
+  const std::int64_t packed_base = base * (std::int64_t{1} << 39) - static_cast<std::int64_t>(Real48::kHiddenBit);
+  return real48_detail::Finish(packed_base, static_cast<std::int64_t>((carry << 39) + rounded),
                                (x ^ y) & Real48::kSignBit);
 }
 
