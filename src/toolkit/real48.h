@@ -118,18 +118,34 @@ inline Real48 AddPacked(std::uint64_t a, std::uint64_t b) {
   // the smaller operand counts for nothing and the larger comes back as is.
   const std::uint64_t shifted_small = (b_larger ? wide_a : wide_b) >> (gap & 63);
   const std::uint64_t wide_small = gap >= 40 ? 0 : shifted_small;
-  const bool opposite_signs = ((a ^ b) & Real48::kSignBit) != 0;
-  const std::uint64_t sum = opposite_signs ? wide_large - wide_small : wide_large + wide_small;
-  if (sum == 0) return Real48();
-  // The sum's top bit is bit 47 or 48 unless the signs differ; only a deep
-  // cancellation leaves fewer than 41 bits, and then the result is exact.
-  const int top_bit = 63 - std::countl_zero(sum);
-  // Adding half a unit in the last place to the top 40 bits, then cutting;
-  // the carry may reach 2^40, which the packing absorbs.
-  const std::uint64_t rounded = top_bit >= 40 ? ((sum >> (top_bit - 40)) + 1) >> 1 : sum << (39 - top_bit);
-  const std::int64_t exponent = static_cast<std::int64_t>(large_exponent) + top_bit - 47;
-  return Finish(exponent * (std::int64_t{1} << 39) - static_cast<std::int64_t>(Real48::kHiddenBit),
-                static_cast<std::int64_t>(rounded), large & Real48::kSignBit);
+  const std::int64_t exponent_part =
+      static_cast<std::int64_t>(large_exponent) * (std::int64_t{1} << 39) - static_cast<std::int64_t>(Real48::kHiddenBit);
+  if (((a ^ b) & Real48::kSignBit) == 0) {
+    // A sum of like signs has its top bit at 47 or 48: half a unit in the
+    // last place is added at either position, then cut.
+    const std::uint64_t sum = wide_large + wide_small;
+    const std::uint64_t carry = sum >> 48;
+    const std::uint64_t rounded = carry != 0 ? (sum + (std::uint64_t{1} << 8)) >> 9 : (sum + (std::uint64_t{1} << 7)) >> 8;
+    return Finish(exponent_part, static_cast<std::int64_t>((carry << 39) + rounded), large & Real48::kSignBit);
+  }
+  const std::uint64_t difference = wide_large - wide_small;
+  const std::uint64_t top_two = difference >> 46;
+  if (top_two != 0) [[likely]] {
+    // Less than a bit lost: the top bit is at 46 or 47.
+    const std::uint64_t high = top_two >> 1;
+    const std::uint64_t rounded =
+        high != 0 ? (difference + (std::uint64_t{1} << 7)) >> 8 : (difference + (std::uint64_t{1} << 6)) >> 7;
+    return Finish(exponent_part - static_cast<std::int64_t>((high ^ 1) << 39), static_cast<std::int64_t>(rounded),
+                  large & Real48::kSignBit);
+  }
+  if (difference == 0) return Real48();
+  // Below 2^46 the operands were at most one place apart, so the lowest bit
+  // that can be set is bit 7 and the result is exact: moved to the top, its
+  // 40 bits are cut out whole.
+  const int leading_zeros = __builtin_clzll(difference);  // undefined for 0, excluded above
+  const std::uint64_t normalised = (difference << leading_zeros) >> 24;
+  return Finish(exponent_part + (std::int64_t{16} - leading_zeros) * (std::int64_t{1} << 39),
+                static_cast<std::int64_t>(normalised), large & Real48::kSignBit);
 }
 
 }  // namespace real48_detail
