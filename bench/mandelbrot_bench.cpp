@@ -1,7 +1,8 @@
 // The Mandelbrot scene at --speed=max beside the same scan written with
 // double on one core: the same window, 319 x 199 points, 100 iterations and
 // the escape bound 10 on |z|^2. The scene runs on two cores, as on the
-// machine the targets are set for.
+// machine the targets are set for. The title and random-walk scenes at no
+// processor cost come with it.
 
 #include <benchmark/benchmark.h>
 #include <sched.h>
@@ -17,6 +18,7 @@
 #include "platform/pc.h"
 #include "scenes/scenes.h"
 #include "toolkit/real48.h"
+#include "vga/surface.h"
 
 namespace {
 
@@ -130,16 +132,22 @@ class TwoCores {
   cpu_set_t old_{};
 };
 
-void BM_Scene(benchmark::State& state) {
+void PowerOnAtMax() {
   platform::PcConfig config;
   config.costs = *platform::CostsForPreset("max");
+  config.console_fd = -1;
+  platform::ResetPc(config);
+  driver::ResetDemoState();
+  vga::BuildRowTable();
+  vga::EnterGraphicsMode();
+}
+
+void BM_Scene(benchmark::State& state) {
   const TwoCores pinned;
   bool drew = false;
   for (auto _ : state) {
     state.PauseTiming();
-    platform::ResetPc(config);
-    driver::ResetDemoState();
-    platform::SetVideoMode(platform::VideoMode::Graphics13h);
+    PowerOnAtMax();
     state.ResumeTiming();
     scenes::MandelbrotScene();
     const auto& pixels = platform::g_pc.display.plane;
@@ -154,8 +162,27 @@ void BM_Scene(benchmark::State& state) {
                        "Mandelbrot/double scan, 1 core", 3.0);
 }
 
+void BM_RandomWalkScene(benchmark::State& state) {
+  for (auto _ : state) {
+    PowerOnAtMax();
+    scenes::RandomWalkScene();
+    benchmark::DoNotOptimize(platform::g_pc.display.plane.data());
+  }
+}
+
+void BM_TitleScene(benchmark::State& state) {
+  for (auto _ : state) {
+    PowerOnAtMax();
+    scenes::TitleScene();
+    benchmark::DoNotOptimize(platform::g_pc.display.plane.data());
+  }
+}
+
 BENCHMARK(BM_ScanDouble)->Name("Mandelbrot/double scan, 1 core")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanReal48)->Name("Mandelbrot/Real48 scan, 1 core")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scene)->Name("Mandelbrot/scene, speed=max, 2 cores")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK(BM_RandomWalkScene)->Name("Scenes/random walk, speed=max")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TitleScene)->Name("Scenes/title, speed=max")->Unit(benchmark::kMillisecond);
 
 }  // namespace

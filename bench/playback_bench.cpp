@@ -22,6 +22,7 @@
 #include "platform/pc.h"
 #include "process.h"
 #include "scenes/scenes.h"
+#include "vga/surface.h"
 
 namespace {
 
@@ -41,9 +42,11 @@ double GreetingsSeconds() {
   platform::PcConfig config;
   config.costs = *platform::CostsForPreset(platform::DefaultPresetName());
   config.fixed_clock = platform::TimeOfDay{};
+  config.console_fd = -1;
   platform::ResetPc(config);
   driver::ResetDemoState();
-  platform::SetVideoMode(platform::VideoMode::Graphics13h);
+  vga::BuildRowTable();
+  vga::EnterGraphicsMode();
   const platform::Ticks start = platform::g_pc.clock.now;
   scenes::GreetingsScene();
   return static_cast<double>(platform::g_pc.clock.now - start) / static_cast<double>(platform::kTicksPerSecond);

@@ -1,10 +1,184 @@
+#include <SDL.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "audio/speaker_audio.h"
+#include "common/fit.h"
 #include "common/frontend.h"
+#include "common/pacer.h"
+#include "common/screenshot.h"
+#include "platform/dac.h"
 
 namespace frontends {
 
-std::unique_ptr<Frontend> MakeWindowFrontend(const driver::Options&, std::string& error) {
-  error = "quorl: the window front end is not built yet";
-  return nullptr;
+namespace {
+
+using platform::kPlaneBytes;
+using platform::kScreenHeight;
+using platform::kScreenWidth;
+
+class WindowFrontend final : public Frontend {
+ public:
+  WindowFrontend() = default;
+  ~WindowFrontend() override { Close(); }
+
+  bool Open(const driver::Options& options, std::string& error) {
+    // Ctrl+C and SIGTERM belong to the program's own handlers.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(error);
+    video_started_ = true;
+    const int scale = options.scale > 0 ? options.scale : LargestScaleThatFits();
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("quorl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale,
+                               flags);
+    if (window_ == nullptr) return Fail(error);
+    SDL_SetWindowMinimumSize(window_, 160, 120);
+    // No vsync: presenting never blocks the demo thread, whose pace the
+    // sleeping pacer sets; the compositor shows the latest frame at each refresh.
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr) return Fail(error);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
+                                 kScreenHeight);
+    if (texture_ == nullptr) return Fail(error);
+    Present(false);
+    audio_ = std::make_unique<SpeakerAudio>(options.mute);
+    return true;
+  }
+
+  bool OnFrame(const platform::Frame& frame) override {
+    if (!frame.skipping) pacer_.WaitFor(frame.time);
+    audio_->OnFrame(frame);
+    PollEvents(frame);
+    if (stop_ || frame.skipping) return stop_;
+    const bool graphics = frame.mode == platform::VideoMode::Graphics13h;
+    if (graphics) {
+      const bool changed = !shown_graphics_ || std::memcmp(pixels_.data(), frame.pixels, pixels_.size()) != 0 ||
+                           std::memcmp(dac_.data(), frame.dac, dac_.size()) != 0;
+      if (changed) {
+        std::memcpy(pixels_.data(), frame.pixels, pixels_.size());
+        std::memcpy(dac_.data(), frame.dac, dac_.size());
+        Upload();
+        needs_present_ = true;
+      }
+    } else if (shown_graphics_) {
+      needs_present_ = true;
+    }
+    if (graphics != shown_graphics_) needs_present_ = true;
+    shown_graphics_ = graphics;
+    if (needs_present_) Present(graphics);
+    return stop_;
+  }
+
+  void Close() override {
+    if (audio_) audio_->Close();
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    video_started_ = false;
+  }
+
+ private:
+  bool Fail(std::string& error) {
+    error = std::string("quorl: cannot open a window: ") + SDL_GetError();
+    Close();
+    return false;
+  }
+
+  static int LargestScaleThatFits() {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 2;
+    // Room for the window's frame and title.
+    const int factor = std::min((usable.w - 16) / 320, (usable.h - 48) / 240);
+    return factor < 1 ? 1 : factor;
+  }
+
+  void PollEvents(const platform::Frame& frame) {
+    SDL_Event event{};
+    while (SDL_PollEvent(&event) != 0) {
+      if (event.type == SDL_QUIT) stop_ = true;
+      if (event.type == SDL_WINDOWEVENT) needs_present_ = true;
+      if (event.type != SDL_KEYDOWN || event.key.repeat != 0) continue;
+      const SDL_Keycode key = event.key.keysym.sym;
+      if (key == SDLK_ESCAPE) stop_ = true;
+      if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT) != 0) {
+        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        needs_present_ = true;
+      }
+      if (key == SDLK_F12) SaveFrame(frame);
+    }
+  }
+
+  void SaveFrame(const platform::Frame& frame) {
+    if (frame.mode != platform::VideoMode::Graphics13h || frame.skipping) {
+      std::fprintf(stderr, "quorl: no picture to save in text mode\n");
+      return;
+    }
+    const std::string message = SaveScreenshot(std::filesystem::current_path(), frame.pixels, frame.dac);
+    std::fprintf(stderr, "%s\n", message.c_str());
+  }
+
+  void Upload() {
+    std::array<Uint32, 256> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      colours[i] = 0xFF000000u | static_cast<Uint32>(platform::Expand6To8(dac_[3 * i] & 0x3F)) << 16 |
+                   static_cast<Uint32>(platform::Expand6To8(dac_[3 * i + 1] & 0x3F)) << 8 |
+                   static_cast<Uint32>(platform::Expand6To8(dac_[3 * i + 2] & 0x3F));
+    }
+    void* target = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &target, &pitch) != 0) return;
+    for (int y = 0; y < kScreenHeight; ++y) {
+      auto* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(target) + y * pitch);
+      const std::uint8_t* source = pixels_.data() + y * kScreenWidth;
+      for (int x = 0; x < kScreenWidth; ++x) row[x] = colours[source[x]];
+    }
+    SDL_UnlockTexture(texture_);
+  }
+
+  void Present(bool graphics) {
+    needs_present_ = false;
+    int width = 0;
+    int height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (graphics) {
+      const Rect fit = FitPicture(width, height);
+      const SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
+      SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    }
+    SDL_RenderPresent(renderer_);
+  }
+
+  std::unique_ptr<SpeakerAudio> audio_;
+  Pacer pacer_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  bool video_started_ = false;
+  bool stop_ = false;
+  bool needs_present_ = false;
+  bool shown_graphics_ = false;
+  std::array<std::uint8_t, kPlaneBytes> pixels_{};
+  std::array<std::uint8_t, 768> dac_{};
+};
+
+}  // namespace
+
+std::unique_ptr<Frontend> MakeWindowFrontend(const driver::Options& options, std::string& error) {
+  auto frontend = std::make_unique<WindowFrontend>();
+  if (!frontend->Open(options, error)) return nullptr;
+  return frontend;
 }
 
 }  // namespace frontends

@@ -17,17 +17,24 @@ struct Preset {
   ClockCounts clocks;
 };
 
-// Port accesses cross the ISA or local bus and take about the same time on
-// both processors (about 0.5 us for an OUT to the DAC); the rest scales with
-// the core. The six-byte reals are software arithmetic in 16-bit code.
+// Clock counts of the demo's 16-bit compiled code, call and loop overhead
+// included. A random draw is three 16-bit MULs for the 32-bit seed, one DIV
+// for the modulo and a far call. A pixel store or load is a far call, the
+// row-table look-up and one access to VGA memory, whose bus sets the price:
+// writes are posted, reads wait for the card (PCI about 0.3 us, VLB 0.25 us,
+// ISA 1 us). A port access crosses the bus too (about 0.5 us for an OUT to
+// the DAC). The six-byte reals are software arithmetic on 16-bit words: an
+// add aligns and normalises by shifting, a multiply takes nine 16-bit MULs,
+// a divide shifts and subtracts bit by bit; the Pentium runs that code
+// about 1.6 times as fast per clock as the 486, the 386 about half as fast.
 const std::vector<Preset>& Presets() {
   static const std::vector<Preset> kPresets = {
       {{"p60", "Pentium 60 MHz, PCI VGA", 60.0},
-       {12, 12, 2, 30, 30, 42, 95, 160, 420, 40, 90, 60, 2600, 2}},
+       {22, 33, 4, 30, 30, 80, 120, 190, 600, 45, 100, 60, 2600, 2}},
       {{"486dx2-66", "486DX2 66 MHz, VLB VGA", 66.0},
-       {22, 22, 4, 33, 33, 75, 165, 290, 800, 70, 160, 110, 4800, 3}},
+       {43, 51, 8, 33, 33, 130, 200, 320, 1000, 80, 170, 110, 4800, 3}},
       {{"386dx-33", "386DX 33 MHz, ISA VGA", 33.0},
-       {40, 40, 8, 45, 45, 130, 260, 480, 1300, 110, 260, 180, 8000, 6}},
+       {76, 93, 14, 45, 45, 190, 380, 620, 1900, 140, 320, 200, 8000, 6}},
       {{"max", "no processor time: unpaced work is instant", 0.0},
        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
   };

@@ -1,0 +1,46 @@
+#pragma once
+// Plays the speaker through the host's audio device in real time.
+//
+// The demo thread renders each frame's sound as the frame arrives and queues
+// it. The queue is kept short (about one frame plus a 10 ms margin) and is
+// slaved to the pacing clock: when the device's clock runs faster or slower
+// than the host's, a frame's block is stretched or shrunk by one sample, so
+// the delay stays put over hours. With no device, or --mute, it is silent.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "audio/speaker_synth.h"
+#include "platform/sink.h"
+
+namespace frontends {
+
+class SpeakerAudio {
+ public:
+  // Opens the default device; on failure says so once on stderr and stays
+  // silent. With `mute` it opens nothing.
+  explicit SpeakerAudio(bool mute);
+  ~SpeakerAudio();
+  SpeakerAudio(const SpeakerAudio&) = delete;
+  SpeakerAudio& operator=(const SpeakerAudio&) = delete;
+
+  // Call once per frame after pacing; skipping frames only update the
+  // speaker's state.
+  void OnFrame(const platform::Frame& frame);
+  void Close();
+  bool playing() const { return device_ != 0; }
+
+ private:
+  void Queue(const std::vector<std::int16_t>& block);
+
+  std::uint32_t device_ = 0;
+  SpeakerSynth synth_;
+  bool anchored_ = false;
+  std::optional<platform::SpeakerChange> state_before_start_;
+  std::vector<std::int16_t> block_;
+  std::vector<std::int16_t> adjusted_;
+};
+
+}  // namespace frontends

@@ -1,0 +1,85 @@
+#pragma once
+// The PC speaker as audio: a square wave at 1,193,181 Hz / reload, switched at
+// the emulated instants of the speaker's changes.
+//
+// Each edge of the wave is placed at its exact instant as a band-limited step
+// (a windowed-sinc step, 16 samples either side), so the wave has no aliasing
+// products; the output therefore lags emulated time by those 16 samples
+// (a third of a millisecond at 48 kHz). The gate opens and closes with a
+// 1 ms ramp, and a gentle high-pass and low-pass give the soft response of a
+// small speaker. Sample instants come from integer ticks, so an hour of
+// audio does not drift by a single sample.
+
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <vector>
+
+#include "platform/pit_speaker.h"
+#include "platform/retrace.h"
+
+namespace frontends {
+
+class SpeakerSynth {
+ public:
+  explicit SpeakerSynth(int sample_rate_hz = 48000);
+
+  // Applies changes (time-ordered, emulated instants) and renders every
+  // sample whose instant is before `until`; appends to out. Sample n is at
+  // emulated instant start + n / rate, where start is the anchor.
+  void Render(std::span<const platform::SpeakerChange> changes, platform::Ticks until,
+              std::vector<std::int16_t>& out);
+  // The emulated instant of sample 0 (default 0). Call before the first Render.
+  void Anchor(platform::Ticks start);
+
+  int sample_rate_hz() const { return sample_rate_hz_; }
+  // Samples rendered so far.
+  std::int64_t samples_rendered() const { return next_sample_; }
+
+ private:
+  struct Edge {
+    double position = 0.0;  // in samples from the anchor
+    float step = 0.0f;
+  };
+  struct GateEvent {
+    double position = 0.0;
+    bool open = false;
+  };
+
+  // Whether sample n's instant is at or before emulated instant t.
+  bool SampleAtOrBefore(std::int64_t n, platform::Ticks t) const;
+  double PositionOf(platform::Ticks t) const;
+  void GenerateEdgesBefore(double limit);
+  void ApplyChange(const platform::SpeakerChange& change);
+  void EmitSample(std::vector<std::int16_t>& out);
+
+  int sample_rate_hz_ = 48000;
+  double samples_per_pit_count_ = 0.0;
+  platform::Ticks start_ = 0;
+  std::int64_t next_sample_ = 0;
+
+  // The wave: level +1 or -1, and while it runs, where its next edge falls.
+  float level_ = 1.0f;
+  bool running_ = false;
+  double wave_origin_ = 0.0;
+  std::int64_t next_edge_count_ = 0;
+  std::int64_t high_counts_ = 0;
+  std::int64_t low_counts_ = 0;
+  bool next_edge_falls_ = true;
+  std::deque<Edge> edges_;     // edges whose band-limited step is still settling
+  float settled_level_ = 1.0f;  // the sum of all steps that have settled
+  std::deque<GateEvent> gate_events_;
+  bool gate_open_ = false;
+  float gate_level_ = 0.0f;
+  float gate_step_ = 0.0f;
+
+  // Speaker response: a one-pole high-pass, then two one-pole low-passes.
+  float hp_coeff_ = 0.0f;
+  float hp_prev_in_ = 0.0f;
+  float hp_prev_out_ = 0.0f;
+  float lp_coeff_ = 0.0f;
+  float lp1_ = 0.0f;
+  float lp2_ = 0.0f;
+};
+
+}  // namespace frontends

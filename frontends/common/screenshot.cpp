@@ -1,0 +1,31 @@
+#include "common/screenshot.h"
+
+#include <cstdio>
+
+#include "driver/png.h"
+#include "platform/display_memory.h"
+
+namespace frontends {
+
+std::filesystem::path NextScreenshotPath(const std::filesystem::path& directory) {
+  for (int number = 1; number <= 9999; ++number) {
+    char name[32] = {};
+    std::snprintf(name, sizeof name, "quorl-%04d.png", number);
+    const std::filesystem::path path = directory / name;
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return path;
+  }
+  return {};
+}
+
+std::string SaveScreenshot(const std::filesystem::path& directory, const std::uint8_t* pixels,
+                           const std::uint8_t* dac) {
+  const std::filesystem::path path = NextScreenshotPath(directory);
+  if (path.empty()) return "quorl: cannot save a screenshot: quorl-0001.png to quorl-9999.png all exist";
+  const auto png = driver::EncodeIndexedPng(pixels, platform::kScreenWidth, platform::kScreenHeight, dac);
+  const std::string error = driver::WriteFileAtomically(path.string(), png);
+  if (!error.empty()) return "quorl: cannot save a screenshot: " + error;
+  return "quorl: saved " + path.filename().string();
+}
+
+}  // namespace frontends

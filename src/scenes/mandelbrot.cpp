@@ -1,0 +1,137 @@
+#include "scenes/mandelbrot.h"
+
+#include "platform/pc.h"
+#include "scenes/scenes.h"
+#include "toolkit/palette.h"
+#include "vga/dac_access.h"
+#include "vga/surface.h"
+
+namespace scenes {
+
+using toolkit::Real48;
+
+namespace {
+
+// What the scan's arithmetic and bookkeeping cost, gathered per piece of
+// work so that a point's charge is one step of the clock.
+struct ScanCosts {
+  platform::Ticks point_start = 0;   // z and n set, cr advanced and compared
+  platform::Ticks iteration = 0;     // one update of z and its escape test
+  platform::Ticks count_step = 0;    // n := n + 1 and its test, skipped by the escaping iteration
+  platform::Ticks position = 0;      // column, row, colour and the rotation test of a plot
+  platform::Ticks row_start = 0;     // cr := ViewXMin
+  platform::Ticks row_end = 0;       // ci advanced and compared
+
+  explicit ScanCosts(const platform::CostTable& c) {
+    const platform::Ticks move = 2 * c.int_op;  // a six-byte assignment
+    point_start = 3 * move + c.real_add + c.real_cmp + c.int_op;
+    iteration = 6 * c.real_mul + 4 * c.real_add + c.real_cmp + 2 * move + 2 * c.int_op;
+    count_step = 2 * c.int_op;
+    position = 2 * (2 * c.real_div + c.real_add + c.real_trunc + 2 * c.int_op) + 12 * c.int_op;
+    row_start = move;
+    row_end = c.real_add + c.real_cmp + c.int_op;
+  }
+};
+
+// |trunc((value - origin) / (span / divisions))|, low 16 bits, in that order.
+std::int16_t PositionOf(Real48 value, Real48 origin, Real48 span, Real48 divisions) {
+  const Real48 unit = toolkit::Divide(span, divisions);
+  const Real48 difference = toolkit::Subtract(value, origin);
+  const auto truncated = static_cast<std::int16_t>(toolkit::Truncate(toolkit::Divide(difference, unit)));
+  return static_cast<std::int16_t>(truncated < 0 ? -truncated : truncated);
+}
+
+struct View {
+  Real48 x_min = Real48::FromDouble(-1.254024);
+  Real48 x_max = Real48::FromDouble(-1.252861);
+  Real48 y_min = Real48::FromDouble(0.046252);
+  Real48 y_max = Real48::FromDouble(0.047125);
+  Real48 columns = Real48::FromInt(319);
+  Real48 rows = Real48::FromInt(199);
+  Real48 step_x = toolkit::Divide(toolkit::Subtract(x_max, x_min), columns);
+  Real48 step_y = toolkit::Divide(toolkit::Subtract(y_max, y_min), rows);
+  Real48 span_x = toolkit::Subtract(x_max, x_min);
+  // Negative: its operands are in the opposite order from step_y's.
+  Real48 span_y = toolkit::Subtract(y_min, y_max);
+};
+
+// The real parts of a row's points, the same for every row: advanced before
+// use, a row ends at the first value past x_max.
+std::vector<Real48> RowPoints(const View& view) {
+  std::vector<Real48> values;
+  for (Real48 cr = toolkit::Add(view.x_min, view.step_x); toolkit::Compare(cr, view.x_max) <= 0;
+       cr = toolkit::Add(cr, view.step_x)) {
+    values.push_back(cr);
+  }
+  return values;
+}
+
+// The imaginary parts of the rows: from y_min, the scan ends at the first
+// value not below y_max.
+std::vector<Real48> RowStarts(const View& view) {
+  std::vector<Real48> values;
+  for (Real48 ci = view.y_min; toolkit::Compare(ci, view.y_max) < 0; ci = toolkit::Add(ci, view.step_y)) {
+    values.push_back(ci);
+  }
+  return values;
+}
+
+// The scan in its order: points are plotted, and the palette rotated, at the
+// emulated instants their arithmetic reaches; only the escape iterations come
+// from the host threads.
+void Scan(const View& view) {
+  const ScanCosts costs(platform::g_pc.costs);
+  const std::vector<Real48> cr_values = RowPoints(view);
+  const std::vector<Real48> ci_values = RowStarts(view);
+  std::vector<std::int16_t> columns;
+  for (const Real48 cr : cr_values) columns.push_back(PositionOf(cr, view.x_min, view.span_x, view.columns));
+
+  EscapeRows escapes(cr_values, ci_values);
+  for (std::size_t r = 0; r < ci_values.size(); ++r) {
+    const std::int16_t row = PositionOf(ci_values[r], view.y_min, view.span_y, view.rows);
+    const std::span<const std::uint8_t> iterations = escapes.Row(r);
+    platform::Spend(costs.row_start);
+    for (std::size_t k = 0; k < cr_values.size(); ++k) {
+      const std::uint8_t j = iterations[k];
+      if (j == 0) {
+        platform::Spend(costs.point_start + kMaxIterations * (costs.iteration + costs.count_step));
+        continue;
+      }
+      platform::Spend(costs.point_start + j * costs.iteration + (j - 1) * costs.count_step + costs.position);
+      vga::PlotPixel(columns[k], row, EscapeColour(static_cast<std::int16_t>(j - 101)), vga::BackBuffer);
+      if (TriggersRotation(columns[k], row)) {
+        vga::WaitVerticalRetrace();
+        toolkit::RotatePalette();
+      }
+    }
+    // The point past x_max is begun and advanced, then ends the row.
+    platform::Spend(costs.point_start + costs.row_end);
+  }
+}
+
+}  // namespace
+
+std::uint8_t EscapeColour(std::int16_t n) { return static_cast<std::uint8_t>(64 + n % 50); }
+
+bool TriggersRotation(std::int16_t column, std::int16_t row) {
+  const auto offset = static_cast<std::int16_t>(static_cast<std::uint16_t>(320 * row + column));
+  return offset % 160 == 0;
+}
+
+void MandelbrotScene() {
+  const platform::CostTable& c = platform::g_pc.costs;
+  platform::Spend(4 * c.real_add + 2 * c.real_div);
+  const View view;
+  vga::CreateBackBuffer();
+  vga::FillSurface(vga::BackBuffer, 0);
+  Scan(view);
+  vga::CopySurface(vga::BackBuffer, vga::DisplaySurface);
+  vga::ReleaseBackBuffer();
+  // 0 to 1,000 inclusive: 1,001 rotations of two retrace periods each.
+  for (std::int32_t step = 0; step <= 1000; ++step) {
+    vga::WaitVerticalRetrace();
+    toolkit::RotatePalette();
+  }
+}
+
+}  // namespace scenes

@@ -1,0 +1,82 @@
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
+
+#include "scenes/mandelbrot.h"
+
+namespace scenes {
+
+using toolkit::Real48;
+
+std::uint8_t EscapeIteration(Real48 cr, Real48 ci) {
+  static const Real48 kTwo = Real48::FromInt(2);
+  static const Real48 kEscapeBound = Real48::FromInt(10);
+  Real48 zr;
+  Real48 zi;
+  // Each operation rounds, so this order fixes the results bit for bit.
+  for (int iteration = 1; iteration <= kMaxIterations; ++iteration) {
+    const Real48 a = toolkit::Square(zi);
+    const Real48 b = toolkit::Square(zr);
+    const Real48 new_zr = toolkit::Add(toolkit::Subtract(b, a), cr);
+    const Real48 new_zi = toolkit::Add(toolkit::Multiply(toolkit::Multiply(kTwo, zr), zi), ci);
+    zr = new_zr;
+    zi = new_zi;
+    const Real48 zi_squared = toolkit::Square(zi);
+    const Real48 zr_squared = toolkit::Square(zr);
+    if (toolkit::Compare(toolkit::Add(zr_squared, zi_squared), kEscapeBound) >= 0) {
+      return static_cast<std::uint8_t>(iteration);
+    }
+  }
+  return 0;
+}
+
+struct EscapeRows::Shared {
+  std::span<const Real48> cr_values;
+  std::span<const Real48> ci_values;
+  std::vector<std::uint8_t> iterations;
+  std::vector<std::atomic<bool>> ready;
+  // A runtime fault in a worker reaches the demo thread when it replays that row.
+  std::vector<std::exception_ptr> faults;
+  std::atomic<std::size_t> next_row{0};
+  std::vector<std::jthread> workers;
+
+  Shared(std::span<const Real48> cr, std::span<const Real48> ci)
+      : cr_values(cr), ci_values(ci), iterations(cr.size() * ci.size()), ready(ci.size()), faults(ci.size()) {}
+
+  // Rows are handed out in scan order, so the rows the replay needs first
+  // are done first.
+  void Work(const std::stop_token& stop) {
+    for (;;) {
+      const std::size_t row = next_row.fetch_add(1);
+      if (row >= ci_values.size() || stop.stop_requested()) return;
+      std::uint8_t* out = &iterations[row * cr_values.size()];
+      try {
+        for (std::size_t k = 0; k < cr_values.size(); ++k) out[k] = EscapeIteration(cr_values[k], ci_values[row]);
+      } catch (...) {
+        faults[row] = std::current_exception();
+      }
+      ready[row].store(true, std::memory_order_release);
+      ready[row].notify_all();
+    }
+  }
+};
+
+EscapeRows::EscapeRows(std::span<const Real48> cr_values, std::span<const Real48> ci_values)
+    : shared_(std::make_unique<Shared>(cr_values, ci_values)) {
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+  for (unsigned t = 0; t < threads; ++t) {
+    shared_->workers.emplace_back([shared = shared_.get()](const std::stop_token& stop) { shared->Work(stop); });
+  }
+}
+
+// The workers stop after their current row and are joined.
+EscapeRows::~EscapeRows() = default;
+
+std::span<const std::uint8_t> EscapeRows::Row(std::size_t row) {
+  shared_->ready[row].wait(false, std::memory_order_acquire);
+  if (shared_->faults[row]) std::rethrow_exception(shared_->faults[row]);
+  return {&shared_->iterations[row * shared_->cr_values.size()], shared_->cr_values.size()};
+}
+
+}  // namespace scenes

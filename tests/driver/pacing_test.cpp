@@ -1,0 +1,72 @@
+// How long each scene lasts in emulated time under each processor preset:
+// the figures of the README's pacing table.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "driver/driver.h"
+#include "platform/pc.h"
+
+namespace {
+
+struct Durations {
+  double title_s, greetings_s, walk_s, interlude_s, mandelbrot_s;
+};
+
+Durations Measure(const std::string& preset) {
+  platform::PcConfig config;
+  config.costs = platform::CostsForPreset(preset).value();
+  config.dos_directory = std::filesystem::path(QUORL_FONT).parent_path().string();
+  static const int kNull = ::open("/dev/null", O_WRONLY);
+  config.console_fd = kNull;
+  config.fixed_clock = platform::TimeOfDay{12, 0, 0, 0};
+  platform::ResetPc(config);
+  driver::ResetDemoState();
+  std::map<std::string, double> at;
+  driver::DriverSettings settings;
+  settings.play_costs = config.costs;
+  settings.on_dump_point = [&](std::uint32_t, std::string_view name) {
+    at[std::string(name)] = static_cast<double>(platform::g_pc.clock.now) / platform::kTicksPerSecond;
+  };
+  EXPECT_EQ(driver::RunDriver(settings), 0);
+  // The walk's figure includes the clear and palette restore before it.
+  return {at["title"] - at["graphics"], at["greetings"] - at["title"], at["walk"] - at["greetings"],
+          at["folks"] - at["walk"] + 10.0, at["mandelbrot"] - at["folks"] - 10.0};
+}
+
+TEST(PacingTest, GivenEachPresetWhenOnePassRunsThenScenesLastAsTheReadmeSays) {
+  struct Case {
+    std::string preset;
+    Durations expected;
+  };
+  const Case cases[] = {
+      {"p60", {44.8, 10.1, 1.9, 30.0, 165.0}},
+      {"486dx2-66", {47.9, 15.0, 2.9, 30.0, 233.4}},
+      {"386dx-33", {67.5, 57.1, 9.1, 30.0, 796.0}},
+      {"max", {38.0, 0.0, 0.0, 30.0, 37.6}},
+  };
+  for (const Case& c : cases) {
+    const Durations d = Measure(c.preset);
+    EXPECT_NEAR(d.title_s, c.expected.title_s, 0.06) << c.preset;
+    EXPECT_NEAR(d.greetings_s, c.expected.greetings_s, 0.06) << c.preset;
+    EXPECT_NEAR(d.walk_s, c.expected.walk_s, 0.06) << c.preset;
+    EXPECT_NEAR(d.interlude_s, c.expected.interlude_s, 0.06) << c.preset;
+    EXPECT_NEAR(d.mandelbrot_s, c.expected.mandelbrot_s, 0.06) << c.preset;
+  }
+}
+
+TEST(PacingTest, GivenTheStaticNoiseWhenPacedThenItFadesOverSecondsNotInAnInstant) {
+  const Durations p60 = Measure("p60");
+  const Durations max = Measure("max");
+  // The title's paced part (jingle, holds, rotation) is the same everywhere;
+  // what remains is the noise.
+  EXPECT_GT(p60.title_s - max.title_s, 3.0);
+  EXPECT_GT(p60.mandelbrot_s - max.mandelbrot_s, 60.0) << "the computation takes a while";
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// The window front end under a virtual X server: what the real window shows
+// is compared with the headless dump of the same emulated instant.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "support/child_process.h"
+#include "platform/dac.h"
+#include "support/run_program.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::ChildProcess;
+using testing_support::ReadBytes;
+using testing_support::ScratchDirectory;
+using testing_support::ToolAvailable;
+using testing_support::WaitUntil;
+
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 1024;
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgb;
+};
+
+// A binary PPM as ImageMagick writes it.
+Image ReadPpm(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maximum = 0;
+  Image image;
+  in >> magic >> image.width >> image.height >> maximum;
+  in.get();
+  image.rgb.resize(static_cast<std::size_t>(image.width * image.height * 3));
+  in.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
+  if (magic != "P6" || maximum != 255 || !in) return {};
+  return image;
+}
+
+class WindowFrontendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ToolAvailable("Xvfb") || !ToolAvailable("import")) GTEST_SKIP() << "Xvfb or ImageMagick is not installed";
+    const std::string number = std::to_string(200 + ::getpid() % 500);
+    display_ = ":";
+    display_ += number;
+    const std::string socket = "/tmp/.X11-unix/X" + number;
+    server_ = std::make_unique<ChildProcess>(
+        "Xvfb", std::vector<std::string>{display_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+        dir_.path(), std::vector<std::string>{});
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(socket); }, 10s)) << "Xvfb did not start";
+    dir_.AddFont();
+  }
+  void TearDown() override {
+    if (server_) server_->Signal(SIGTERM);
+  }
+
+  std::unique_ptr<ChildProcess> StartQuorl(const std::vector<std::string>& arguments) {
+    environment_ = {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"};
+    return std::make_unique<ChildProcess>(QUORL_BINARY, arguments, dir_.path(), environment_,
+                                          (dir_.path() / "quorl.out").string());
+  }
+
+  Image Screenshot() {
+    const auto shot = dir_.path() / "shot.ppm";
+    const std::string command = "DISPLAY=" + display_ + " import -window root -depth 8 ppm:" + shot.string();
+    if (std::system(command.c_str()) != 0) return {};
+    return ReadPpm(shot);
+  }
+
+  ScratchDirectory dir_;
+  std::string display_;
+  std::vector<std::string> environment_;
+  std::unique_ptr<ChildProcess> server_;
+};
+
+TEST_F(WindowFrontendTest, GivenTheHeldWalkPictureWhenShownAtScale2ThenTheWindowMatchesTheDumpPixelByPixel) {
+  // At --speed=max the walk takes no time, and its picture is held for 10 s.
+  const std::vector<std::string> common = {"--start-at=walk", "--speed=max", "--clock=12:34:56.78"};
+  std::vector<std::string> headless = common;
+  headless.insert(headless.end(), {"--frontend=headless", "--dump=dumps"});
+  ASSERT_EQ(testing_support::RunProgram(headless, dir_.path()).exit_code, 0);
+  const auto pixels = ReadBytes(dir_.path() / "dumps" / "1-walk.vga");
+  const auto dac = ReadBytes(dir_.path() / "dumps" / "1-walk.dac");
+  ASSERT_EQ(pixels.size(), 64000u);
+  ASSERT_EQ(dac.size(), 768u);
+
+  std::vector<std::string> window = common;
+  window.insert(window.end(), {"--frontend=window", "--scale=2"});
+  auto quorl = StartQuorl(window);
+  std::this_thread::sleep_for(3s);
+  const Image shot = Screenshot();
+  ASSERT_EQ(shot.width, kScreenWidth);
+  ASSERT_EQ(shot.height, kScreenHeight);
+
+  // A 640 x 480 window centred on the screen: every picture row 2.4 screen rows tall.
+  const int left = (kScreenWidth - 640) / 2;
+  const int top = (kScreenHeight - 480) / 2;
+  int mismatches = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const int sx = left + 2 * x + 1;
+      const int sy = top + (y * 24 + 12) / 10;
+      const unsigned char* got = &shot.rgb[static_cast<std::size_t>((sy * shot.width + sx) * 3)];
+      const std::size_t index = pixels[static_cast<std::size_t>(y * 320 + x)];
+      for (int c = 0; c < 3; ++c) {
+        if (got[c] != platform::Expand6To8(dac[index * 3 + static_cast<std::size_t>(c)])) ++mismatches;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  // Letterbox: the screen outside the window stays black.
+  EXPECT_EQ(shot.rgb[0] | shot.rgb[1] | shot.rgb[2], 0);
+
+  quorl->Signal(SIGTERM);
+  EXPECT_EQ(quorl->Wait(3s), 255);
+}
+
+TEST_F(WindowFrontendTest, GivenARunningWindowWhenF12ThenEscThenAScreenshotIsSavedAndTheRunEndsWith255) {
+  if (!ToolAvailable("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  std::filesystem::create_directories(dir_.path());
+  std::ofstream(dir_.path() / "quorl-0001.png") << "taken";
+  auto quorl = StartQuorl({"--start-at=walk", "--speed=max", "--frontend=window", "--scale=1"});
+  std::this_thread::sleep_for(1500ms);
+  const std::string keys = "DISPLAY=" + display_ + " xdotool search --name quorl windowfocus --sync key ";
+  ASSERT_EQ(std::system((keys + "F12").c_str()), 0);
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(dir_.path() / "quorl-0002.png"); }, 3s));
+  ASSERT_EQ(std::system((keys + "Escape").c_str()), 0);
+  EXPECT_EQ(quorl->Wait(3s), 255);
+  const auto png = ReadBytes(dir_.path() / "quorl-0002.png");
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(png[1], 'P');
+  std::ifstream err(dir_.path() / "quorl.out.err");
+  const std::string said((std::istreambuf_iterator<char>(err)), {});
+  EXPECT_NE(said.find("saved quorl-0002.png"), std::string::npos) << said;
+}
+
+TEST_F(WindowFrontendTest, GivenARunningWindowWhenCtrlCThenTheRunEndsAtOnceWith255) {
+  auto quorl = StartQuorl({"--start-at=walk", "--speed=max", "--frontend=window"});
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(quorl->Running());
+  quorl->Signal(SIGINT);
+  EXPECT_EQ(quorl->Wait(2s), 255);
+}
+
+}  // namespace
