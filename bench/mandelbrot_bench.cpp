@@ -158,7 +158,7 @@ void BM_Scene(benchmark::State& state) {
     bench::ReportSkip("Mandelbrot scene / double scan", "the Mandelbrot scene draws nothing yet");
     return;
   }
-  bench::RegisterRatio("Mandelbrot scene (2 cores) / double scan", "Mandelbrot/scene, speed=max, 2 cores",
+  bench::RegisterRatio("Mandelbrot scene (2 cores) / double scan", "Mandelbrot/scene, speed=max, 2 cores/real_time",
                        "Mandelbrot/double scan, 1 core", 3.0);
 }
 
