@@ -23,6 +23,7 @@ Real48 Twice(Real48 value) {
 
 std::uint8_t EscapeIteration(Real48 cr, Real48 ci) {
   static const Real48 kEscapeBound = Real48::FromInt(10);
+  static const Real48 kFour = Real48::FromInt(4);
   Real48 zr;
   Real48 zi;
   // Each operation rounds, so this order fixes the results bit for bit. The
@@ -37,6 +38,10 @@ std::uint8_t EscapeIteration(Real48 cr, Real48 ci) {
     zi = new_zi;
     a = toolkit::Square(zi);
     b = toolkit::Square(zr);
+    // Two squares below 4.0 round to a sum of at most 8.0, so the sum need
+    // not be formed; squares are never negative, so their packed bits order
+    // as their values.
+    if (a.packed() < kFour.packed() && b.packed() < kFour.packed()) continue;
     if (toolkit::Compare(toolkit::Add(b, a), kEscapeBound) >= 0) return static_cast<std::uint8_t>(iteration);
   }
   return 0;
