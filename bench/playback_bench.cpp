@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -125,6 +126,9 @@ void MeasureFrontEnd(benchmark::State& state, const std::string& front_end, cons
     return;
   }
   const double quiet = (shares[0]->cpu_s + shares[1]->cpu_s) / (shares[0]->wall_s + shares[1]->wall_s);
+  char label[96];
+  std::snprintf(label, sizeof label, "greetings sampled %.1f s to %.1f s", windows[2].from_s, windows[2].to_s);
+  state.SetLabel(label);
   bench::ReportFigure(name + ", title holds and interlude", 100 * quiet, "%", {5});
   bench::ReportFigure(name + ", greetings", 100 * shares[2]->cpu_s / shares[2]->wall_s, "%", {25});
 }
