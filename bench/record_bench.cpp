@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -29,7 +28,7 @@ void BM_Record(benchmark::State& state) {
   const std::string name = "recording one pass, scale 4, 2 cores";
   const std::string ffprobe = bench::FindProgram("ffprobe");
   std::string why_not = ffprobe.empty() ? "ffprobe is not installed" : "";
-  double best_speed = 0;
+  double speed = 0;
   for (auto _ : state) {
     if (!why_not.empty()) continue;
     const bench::ScratchDir dir;
@@ -50,16 +49,16 @@ void BM_Record(benchmark::State& state) {
                                  : "ffprobe read no duration from the recording";
       continue;
     }
-    best_speed = std::max(best_speed, *video_s / r.wall_s);
+    speed = *video_s / r.wall_s;
   }
   if (!why_not.empty()) {
     state.SetLabel("skipped: " + why_not);
     bench::ReportSkip(name, why_not);
     return;
   }
-  bench::ReportFigure(name, best_speed, "x real time", {20, bench::Better::Higher});
+  bench::ReportFigure(name, speed, "x real time", {20, bench::Better::Higher});
 }
 
-BENCHMARK(BM_Record)->Name("Record/one pass, scale 4")->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_Record)->Name("Record/one pass, scale 4")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
