@@ -133,11 +133,10 @@ int main(int argc, char** argv) {
   settings.passes = options.passes;
   settings.start_at = options.start_at;
   settings.play_costs = config.costs;
-  if (options.dump_directory) {
-    settings.on_dump_point = [&](std::uint32_t pass, std::string_view name) {
-      driver::WriteDump(*options.dump_directory, pass, name);
-    };
-  }
+  settings.on_dump_point = [&](std::uint32_t pass, std::string_view name) {
+    sinks.OnDumpPoint(pass, name);
+    if (options.dump_directory) driver::WriteDump(*options.dump_directory, pass, name);
+  };
 
   int exit_code = 0;
   std::string last_line;

@@ -2,8 +2,10 @@
 // A front end: receives the emulated monitor's frames and the speaker's
 // changes, and answers only whether to stop.
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "driver/options.h"
 #include "platform/sink.h"
@@ -16,6 +18,11 @@ class Frontend : public platform::FrameSink {
   // found. Called exactly once, on every exit path, before the program
   // prints its last lines.
   virtual void Close() {}
+  // The driver has reached a dump point (pass from 1, the point's name).
+  virtual void OnDumpPoint(std::uint32_t pass, std::string_view name) {
+    (void)pass;
+    (void)name;
+  }
 };
 
 // Each returns nullptr and sets error (one line) when it cannot start.

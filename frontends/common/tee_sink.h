@@ -26,6 +26,9 @@ class TeeSink final : public Frontend {
   void OnEnd(platform::Ticks time, std::span<const platform::SpeakerChange> speaker) override {
     for (auto& f : frontends_) f->OnEnd(time, speaker);
   }
+  void OnDumpPoint(std::uint32_t pass, std::string_view name) override {
+    for (auto& f : frontends_) f->OnDumpPoint(pass, name);
+  }
   void Close() override {
     for (auto& f : frontends_) f->Close();
   }

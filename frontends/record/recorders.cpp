@@ -1,10 +1,98 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
 #include "common/frontend.h"
+#include "common/tee_sink.h"
+#include "record/progress.h"
+#include "record/video_recorder.h"
+#include "record/wav_recorder.h"
 
 namespace frontends {
 
-std::unique_ptr<Frontend> MakeRecorders(const driver::Options& options, bool, std::string& error) {
-  if (options.wav_path || options.record_path) error = "quorl: recording is not built yet";
+namespace {
+
+std::string LowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string CheckOutputName(const std::string& option, const std::string& path) {
+  if (path.empty()) return "quorl: bad value for --" + option + ": the file name is empty";
+  if (IsDirectory(path) || path.back() == '/') {
+    return "quorl: bad value for --" + option + ": '" + path + "' is a directory";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<VideoContainer> ContainerForPath(const std::string& path) {
+  const std::string lower = LowerCase(path);
+  const auto ends_with = [&](const std::string& suffix) {
+    return lower.size() > suffix.size() && lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0;
+  };
+  if (ends_with(".mp4")) return VideoContainer::Mp4;
+  if (ends_with(".mkv")) return VideoContainer::Matroska;
+  return std::nullopt;
+}
+
+#ifndef QUORL_HAVE_FFMPEG
+bool VideoRecordingAvailable() { return false; }
+
+std::unique_ptr<Frontend> MakeVideoRecorder(const std::string&, VideoContainer, int, std::string& error) {
+  error = "quorl: this build cannot record video (it was built without FFmpeg)";
   return nullptr;
+}
+#endif
+
+std::unique_ptr<Frontend> MakeRecorders(const driver::Options& options, bool show_progress, std::string& error) {
+  error.clear();
+  if (!options.wav_path && !options.record_path) return nullptr;
+  std::optional<VideoContainer> container;
+  if (options.record_path) {
+    error = CheckOutputName("record", *options.record_path);
+    if (!error.empty()) return nullptr;
+    container = ContainerForPath(*options.record_path);
+    if (!container) {
+      error = "quorl: bad value for --record: '" + *options.record_path + "' (the name must end in .mp4 or .mkv)";
+      return nullptr;
+    }
+  }
+  if (options.wav_path) {
+    error = CheckOutputName("wav", *options.wav_path);
+    if (!error.empty()) return nullptr;
+    if (options.record_path && *options.wav_path == *options.record_path) {
+      error = "quorl: --wav and --record name the same file '" + *options.wav_path + "'";
+      return nullptr;
+    }
+  }
+
+  auto recorders = std::make_unique<TeeSink>();
+  // First, so that the bar line is ended before the recorders' last lines.
+  if (show_progress) {
+    recorders->Add(std::make_unique<ProgressReport>(options.start_at, ::isatty(STDERR_FILENO) != 0, stderr));
+  }
+  if (options.record_path) {
+    auto video = MakeVideoRecorder(*options.record_path, *container, options.record_scale, error);
+    if (!video) return nullptr;
+    recorders->Add(std::move(video));
+  }
+  if (options.wav_path) {
+    auto wav = MakeWavRecorder(*options.wav_path, error);
+    if (!wav) return nullptr;
+    recorders->Add(std::move(wav));
+  }
+  return recorders;
 }
 
 }  // namespace frontends

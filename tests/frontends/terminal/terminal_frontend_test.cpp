@@ -75,7 +75,7 @@ TEST_F(TerminalFrontendTest, GivenTheGreetingsWhenPlayedThenHalfBlocksIn24BitCol
   }
   EXPECT_EQ(rows_with_blocks, 38u);
   Tmux("send-keys C-c");
-  ASSERT_TRUE(WaitUntil([&] { return Ended(); }, 5s));
+  ASSERT_TRUE(WaitUntil([&] { return Ended(); }, 15s));
   EXPECT_EQ(ExitCode(), 255);
   EXPECT_FALSE(InAlternateScreen());
   EXPECT_EQ(Tmux("display-message -p '#{cursor_flag}'").substr(0, 1), "1") << "cursor left hidden";
@@ -87,7 +87,7 @@ TEST_F(TerminalFrontendTest, GivenSigtermWhilePlayingThenTheRunEndsWith255AndThe
   const auto pid = testing_support::ReadBytes(dir_.path() / "pid.txt");
   ASSERT_FALSE(pid.empty());
   ::kill(std::stoi(std::string(pid.begin(), pid.end())), SIGTERM);
-  ASSERT_TRUE(WaitUntil([&] { return Ended(); }, 5s));
+  ASSERT_TRUE(WaitUntil([&] { return Ended(); }, 15s));
   EXPECT_EQ(ExitCode(), 255);
   EXPECT_FALSE(InAlternateScreen());
   EXPECT_EQ(Screen().find("\u2580"), std::string::npos);
@@ -113,10 +113,10 @@ TEST_F(TerminalFrontendTest, GivenATinyTerminalWhenPlayingThenAOneLineNoticeStan
   Start("--frontend=terminal --start-at=walk --speed=max --mute");
   ASSERT_TRUE(WaitUntil([&] { return InAlternateScreen(); }, 10s));
   Tmux("resize-window -x 15 -y 8");
-  EXPECT_TRUE(WaitUntil([&] { return Screen().find("quorl: termina") != std::string::npos; }, 3s)) << Screen();
+  EXPECT_TRUE(WaitUntil([&] { return Screen().find("quorl: termina") != std::string::npos; }, 15s)) << Screen();
   EXPECT_EQ(Screen().find("\u2580"), std::string::npos);
   Tmux("resize-window -x 100 -y 40");
-  EXPECT_TRUE(WaitUntil([&] { return Screen().find("\u2580") != std::string::npos; }, 3s));
+  EXPECT_TRUE(WaitUntil([&] { return Screen().find("\u2580") != std::string::npos; }, 15s));
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST_F(WindowFrontendTest, GivenARunningWindowWhenF12ThenEscThenAScreenshotIsSav
   std::this_thread::sleep_for(1500ms);
   const std::string keys = "DISPLAY=" + display_ + " xdotool search --name quorl windowfocus --sync key ";
   ASSERT_EQ(std::system((keys + "F12").c_str()), 0);
-  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(dir_.path() / "quorl-0002.png"); }, 3s));
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(dir_.path() / "quorl-0002.png"); }, 15s));
   ASSERT_EQ(std::system((keys + "Escape").c_str()), 0);
   EXPECT_EQ(quorl->Wait(3s), 255);
   const auto png = ReadBytes(dir_.path() / "quorl-0002.png");

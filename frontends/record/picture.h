@@ -1,0 +1,36 @@
+#pragma once
+// The emulated screen turned into an encoder's picture: 320 x 200 palette
+// indices through the DAC, each pixel a scale x scale block (nearest
+// neighbour), as packed B, G, R, 0 bytes or as 4:2:0 Y'CbCr.
+
+#include <array>
+#include <cstdint>
+
+namespace frontends {
+
+inline constexpr int kScreenWidth = 320;
+inline constexpr int kScreenHeight = 200;
+
+// The DAC's 6-bit intensities widened to 8 bits as the dumps widen them.
+struct RgbPalette {
+  std::array<std::uint8_t, 256> red{}, green{}, blue{};
+};
+RgbPalette PaletteFromDac(const std::uint8_t* dac);
+
+void ScaleToBgr0(const std::uint8_t* indices, const RgbPalette& palette, int scale, std::uint8_t* out,
+                 int stride_bytes);
+
+// Studio-range BT.601: the matrix that players assume for standard
+// definition. Where scale is even every chroma sample covers one source
+// pixel; for odd scales it averages the pixels it covers.
+struct YuvPlanes {
+  std::uint8_t* y = nullptr;
+  std::uint8_t* u = nullptr;
+  std::uint8_t* v = nullptr;
+  int y_stride = 0;
+  int u_stride = 0;
+  int v_stride = 0;
+};
+void ScaleToYuv420(const std::uint8_t* indices, const RgbPalette& palette, int scale, const YuvPlanes& out);
+
+}  // namespace frontends

@@ -1,0 +1,69 @@
+#include "record/speaker_track.h"
+
+#include <algorithm>
+
+namespace frontends {
+
+std::span<const platform::SpeakerChange> SpeakerTrack::Start(platform::Ticks origin,
+                                                              std::span<const platform::SpeakerChange> changes) {
+  origin_ = origin;
+  synth_.Anchor(origin);
+  // Changes from before the origin only set the state that sample 0 hears.
+  std::optional<platform::SpeakerChange> carried = state_while_skipping_;
+  while (!changes.empty() && changes.front().time < origin) {
+    carried = changes.front();
+    changes = changes.subspan(1);
+  }
+  if (carried) {
+    carried->time = origin;
+    std::vector<std::int16_t> none;
+    synth_.Render(std::span<const platform::SpeakerChange>(&*carried, 1), origin, none);
+  }
+  return changes;
+}
+
+void SpeakerTrack::Keep(std::vector<std::int16_t>& out) {
+  const auto drop = std::min(to_drop_, static_cast<std::int64_t>(rendered_.size()));
+  to_drop_ -= drop;
+  out.insert(out.end(), rendered_.begin() + drop, rendered_.end());
+  kept_ += static_cast<std::int64_t>(rendered_.size()) - drop;
+  rendered_.clear();
+}
+
+bool SpeakerTrack::OnFrame(platform::Ticks time, bool skipping, std::span<const platform::SpeakerChange> changes,
+                           std::vector<std::int16_t>& out) {
+  if (!origin_) {
+    if (skipping) {
+      skipped_any_ = true;
+      if (!changes.empty()) state_while_skipping_ = changes.back();
+      return false;
+    }
+    changes = Start(skipped_any_ || !origin_at_zero_ ? time : 0, changes);
+  }
+  synth_.Render(changes, time, rendered_);
+  Keep(out);
+  return true;
+}
+
+void SpeakerTrack::OnEnd(platform::Ticks time, std::span<const platform::SpeakerChange> changes,
+                         std::vector<std::int16_t>& out) {
+  // A run that never played a frame records nothing.
+  if (!origin_) {
+    if (skipped_any_ || !origin_at_zero_) return;
+    changes = Start(0, changes);
+  }
+  synth_.Render(changes, time, rendered_);
+  // No change can follow the end, so the delayed samples can be drawn out.
+  constexpr platform::Ticks kDelayTicks =
+      (kSynthDelaySamples * platform::kTicksPerSecond + kRecordSampleRateHz - 1) / kRecordSampleRateHz;
+  synth_.Render({}, time + kDelayTicks, rendered_);
+  // Exactly the samples whose instants lie before the end.
+  const platform::Ticks span = time - *origin_;
+  const auto total = static_cast<std::int64_t>(
+      (static_cast<__int128>(span) * kRecordSampleRateHz + platform::kTicksPerSecond - 1) / platform::kTicksPerSecond);
+  const auto wanted = static_cast<std::size_t>(std::max<std::int64_t>(total - kept_ + to_drop_, 0));
+  if (rendered_.size() > wanted) rendered_.resize(wanted);
+  Keep(out);
+}
+
+}  // namespace frontends

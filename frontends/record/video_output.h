@@ -1,0 +1,52 @@
+#pragma once
+// The container and the two encoders behind a video recording, written
+// through a PartFile. Only video_*.cpp see FFmpeg; this header does not.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "record/part_file.h"
+#include "record/picture.h"
+#include "record/video_recorder.h"
+
+namespace frontends {
+
+class VideoOutput {
+ public:
+  VideoOutput();
+  ~VideoOutput();
+  VideoOutput(const VideoOutput&) = delete;
+  VideoOutput& operator=(const VideoOutput&) = delete;
+
+  // Creates FILE.part, the streams and the header; an empty string or the
+  // error line.
+  std::string Open(const std::string& path, VideoContainer container, int scale);
+  // Encodes the next frame of the picture, pts counting frames from 0. An
+  // unchanged picture is not converted again.
+  bool WriteFrame(const std::uint8_t* indices, const std::uint8_t* dac, bool changed, std::int64_t pts);
+  // Queues samples; whole encoder frames go out at once.
+  bool WriteSamples(std::span<const std::int16_t> samples);
+  // Drains the encoders, writes the trailer and renames FILE.part to FILE.
+  bool Finish();
+  // Leaves no file.
+  void Discard();
+
+  // One line naming what failed.
+  const std::string& error() const { return error_; }
+  const std::string& path() const { return file_.path(); }
+  std::int64_t bytes_written() const { return file_.bytes_written(); }
+
+ private:
+  struct Codecs;
+  bool Fail(const std::string& what, int av_error);
+  bool SendAudioFrame(std::span<const std::int16_t> samples);
+  bool Drain(bool video);
+
+  PartFile file_;
+  std::unique_ptr<Codecs> av_;
+  std::string error_;
+};
+
+}  // namespace frontends

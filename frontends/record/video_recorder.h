@@ -1,0 +1,25 @@
+#pragma once
+// --record=FILE: the frames at 70.086 Hz with the speaker in sync, as
+// FILE.mp4 (H.264 and AAC) or FILE.mkv (lossless FFV1 and FLAC).
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/frontend.h"
+
+namespace frontends {
+
+enum class VideoContainer { Mp4, Matroska };
+
+// The container that a file name's extension asks for, if any.
+std::optional<VideoContainer> ContainerForPath(const std::string& path);
+
+// True when this build can record video at all.
+bool VideoRecordingAvailable();
+
+// Opens FILE.part and sets up the encoders; nullptr and error on failure.
+std::unique_ptr<Frontend> MakeVideoRecorder(const std::string& path, VideoContainer container, int scale,
+                                            std::string& error);
+
+}  // namespace frontends

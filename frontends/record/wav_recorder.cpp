@@ -1,0 +1,129 @@
+#include "record/wav_recorder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+#include "driver/dumps.h"
+#include "record/outcome.h"
+#include "record/part_file.h"
+#include "record/speaker_track.h"
+
+namespace frontends {
+
+namespace {
+
+void PutLe(std::uint8_t* at, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+constexpr std::size_t kHeaderBytes = 44;
+// The RIFF size field counts 36 bytes of header besides the data.
+constexpr std::uint64_t kMaxDataBytes = std::numeric_limits<std::uint32_t>::max() - 36u;
+// About a second of sound per write.
+constexpr std::size_t kFlushSamples = 48'000;
+
+class WavRecorder final : public Frontend {
+ public:
+  std::string Open(const std::string& path) {
+    if (std::string error = file_.Create(path); !error.empty()) return error;
+    const auto header = WavHeader(0, kRecordSampleRateHz, 1);
+    if (!file_.Write(header)) return file_.error();
+    return {};
+  }
+
+  bool OnFrame(const platform::Frame& frame) override {
+    if (failed_) return false;
+    track_.OnFrame(frame.time, frame.skipping, frame.speaker, pending_);
+    if (pending_.size() >= kFlushSamples) Flush();
+    return false;
+  }
+
+  void OnEnd(platform::Ticks time, std::span<const platform::SpeakerChange> speaker) override {
+    if (finished_) return;
+    finished_ = true;
+    std::string failure_line;
+    if (!failed_) {
+      track_.OnEnd(time, speaker, pending_);
+      try {
+        Flush();
+      } catch (const driver::OutputFailure& failure) {
+        failure_line = failure.what();
+      }
+    }
+    const RecordingEnd end = HowRecordingEnded(failed_);
+    const auto header = WavHeader(static_cast<std::uint32_t>(data_bytes_), kRecordSampleRateHz, 1);
+    const double seconds = static_cast<double>(data_bytes_ / 2) / kRecordSampleRateHz;
+    if (file_.WriteAt(0, header) && file_.Commit()) {
+      std::fprintf(stderr, "%s\n", RecordingLine(file_.path(), seconds, end).c_str());
+    } else {
+      failure_line = file_.error();
+      file_.Discard();
+    }
+    ReportEndFailure(failure_line);
+  }
+
+  void Close() override { file_.Discard(); }
+
+ private:
+  void Flush() {
+    if (pending_.empty()) return;
+    std::uint64_t bytes = pending_.size() * sizeof(std::int16_t);
+    const bool over_limit = data_bytes_ + bytes > kMaxDataBytes;
+    if (over_limit) bytes = (kMaxDataBytes - data_bytes_) & ~std::uint64_t{1};
+    std::vector<std::uint8_t> little_endian(bytes);
+    for (std::size_t i = 0; i < bytes / 2; ++i) {
+      const auto sample = static_cast<std::uint16_t>(pending_[i]);
+      little_endian[2 * i] = static_cast<std::uint8_t>(sample);
+      little_endian[2 * i + 1] = static_cast<std::uint8_t>(sample >> 8);
+    }
+    pending_.clear();
+    if (!file_.Write(little_endian)) {
+      failed_ = true;
+      throw driver::OutputFailure(file_.error());
+    }
+    data_bytes_ += bytes;
+    if (over_limit) {
+      failed_ = true;
+      throw driver::OutputFailure("quorl: cannot write " + file_.path() + ": a WAV file holds at most 4 GiB");
+    }
+  }
+
+  PartFile file_;
+  SpeakerTrack track_{true};
+  std::vector<std::int16_t> pending_;
+  std::uint64_t data_bytes_ = 0;
+  bool failed_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+std::array<std::uint8_t, 44> WavHeader(std::uint32_t data_bytes, int sample_rate_hz, int channels) {
+  std::array<std::uint8_t, kHeaderBytes> h{};
+  const auto rate = static_cast<std::uint32_t>(sample_rate_hz);
+  const auto block_align = static_cast<std::uint32_t>(channels * 2);
+  std::copy_n("RIFF", 4, h.begin());
+  PutLe(&h[4], 36 + data_bytes, 4);
+  std::copy_n("WAVEfmt ", 8, h.begin() + 8);
+  PutLe(&h[16], 16, 4);
+  PutLe(&h[20], 1, 2);  // PCM
+  PutLe(&h[22], static_cast<std::uint32_t>(channels), 2);
+  PutLe(&h[24], rate, 4);
+  PutLe(&h[28], rate * block_align, 4);
+  PutLe(&h[32], block_align, 2);
+  PutLe(&h[34], 16, 2);
+  std::copy_n("data", 4, h.begin() + 36);
+  PutLe(&h[40], data_bytes, 4);
+  return h;
+}
+
+std::unique_ptr<Frontend> MakeWavRecorder(const std::string& path, std::string& error) {
+  auto recorder = std::make_unique<WavRecorder>();
+  error = recorder->Open(path);
+  if (!error.empty()) return nullptr;
+  return recorder;
+}
+
+}  // namespace frontends

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "record/picture.h"
+
+namespace {
+
+using frontends::kScreenHeight;
+using frontends::kScreenWidth;
+
+struct Yuv {
+  std::vector<std::uint8_t> y, u, v;
+  int scale;
+  explicit Yuv(int s)
+      : y(static_cast<std::size_t>(kScreenWidth * kScreenHeight * s * s)),
+        u(y.size() / 4),
+        v(y.size() / 4),
+        scale(s) {}
+  frontends::YuvPlanes Planes() {
+    return {y.data(), u.data(), v.data(), kScreenWidth * scale, kScreenWidth * scale / 2, kScreenWidth * scale / 2};
+  }
+};
+
+TEST(PictureTest, GivenBlackWhiteAndRedWhenConvertedThenStudioRangeBt601Values) {
+  std::vector<std::uint8_t> dac(768, 0);
+  for (int c = 0; c < 3; ++c) dac[3 + c] = 63;  // entry 1 white
+  dac[6] = 63;                                  // entry 2 red
+  std::vector<std::uint8_t> indices(kScreenWidth * kScreenHeight, 0);
+  indices[2] = 1;
+  indices[3] = 1;
+  indices[kScreenWidth + 2] = 1;
+  indices[kScreenWidth + 3] = 1;
+  indices[4] = 2;
+  indices[5] = 2;
+  indices[kScreenWidth + 4] = 2;
+  indices[kScreenWidth + 5] = 2;
+  Yuv out(1);
+  frontends::ScaleToYuv420(indices.data(), frontends::PaletteFromDac(dac.data()), 1, out.Planes());
+  EXPECT_EQ(out.y[0], 16);
+  EXPECT_EQ(out.u[0], 128);
+  EXPECT_EQ(out.v[0], 128);
+  EXPECT_EQ(out.y[2], 235);
+  EXPECT_EQ(out.u[1], 128);
+  EXPECT_EQ(out.v[1], 128);
+  EXPECT_EQ(out.y[4], 81);
+  EXPECT_EQ(out.u[2], 90);
+  EXPECT_EQ(out.v[2], 240);
+}
+
+TEST(PictureTest, GivenAnOddScaleWhenChromaCoversTwoPixelsThenItIsTheirMean) {
+  std::vector<std::uint8_t> dac(768, 0);
+  dac[5] = 63;  // entry 1 blue
+  std::vector<std::uint8_t> indices(kScreenWidth * kScreenHeight, 0);
+  indices[1] = 1;  // column 1 covers output columns 3..5 at scale 3
+  Yuv out(3);
+  frontends::ScaleToYuv420(indices.data(), frontends::PaletteFromDac(dac.data()), 3, out.Planes());
+  // Chroma column 1 covers output columns 2 (black) and 3 (blue); column 2
+  // covers 4 and 5, both blue.
+  EXPECT_EQ(out.u[2], 240);
+  EXPECT_EQ(out.u[1], (128 + 240 + 128 + 240 + 2) / 4);
+  EXPECT_EQ(out.u[0], 128);
+  for (int x = 3; x < 6; ++x) EXPECT_EQ(out.y[static_cast<std::size_t>(2 * kScreenWidth * 3 + x)], 41) << x;
+}
+
+TEST(PictureTest, GivenEveryIntensityWhenScaledToBgr0ThenEachPixelIsABlockOfItsWidenedColour) {
+  std::vector<std::uint8_t> dac(768, 0);
+  for (int i = 0; i < 64; ++i) {
+    dac[static_cast<std::size_t>(3 * i)] = static_cast<std::uint8_t>(i);
+    dac[static_cast<std::size_t>(3 * i + 1)] = static_cast<std::uint8_t>(63 - i);
+    dac[static_cast<std::size_t>(3 * i + 2)] = static_cast<std::uint8_t>(i | 0xC0);  // the DAC keeps six bits
+  }
+  std::vector<std::uint8_t> indices(kScreenWidth * kScreenHeight, 0);
+  for (int i = 0; i < 64; ++i) indices[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+  constexpr int kScale = 2;
+  const int stride = kScreenWidth * kScale * 4;
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(stride * kScreenHeight * kScale));
+  frontends::ScaleToBgr0(indices.data(), frontends::PaletteFromDac(dac.data()), kScale, out.data(), stride);
+  for (int i = 0; i < 64; ++i) {
+    const auto widened = static_cast<std::uint8_t>((i << 2) | (i >> 4));
+    const auto inverse = static_cast<std::uint8_t>(((63 - i) << 2) | ((63 - i) >> 4));
+    for (int dy = 0; dy < kScale; ++dy) {
+      for (int dx = 0; dx < kScale; ++dx) {
+        const std::uint8_t* p = &out[static_cast<std::size_t>(dy * stride + (i * kScale + dx) * 4)];
+        EXPECT_EQ(p[0], widened) << i;
+        EXPECT_EQ(p[1], inverse) << i;
+        EXPECT_EQ(p[2], widened) << i;
+        EXPECT_EQ(p[3], 0) << i;
+      }
+    }
+  }
+}
+
+}  // namespace

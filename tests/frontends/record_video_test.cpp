@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+
+#include "common/frontend.h"
+#include "driver/driver.h"
+#include "driver/options.h"
+#include "platform/pc.h"
+#include "record/video_recorder.h"
+#include "support/media.h"
+#include "support/run_program.h"
+#include "toolkit/speaker.h"
+#include "vga/dac_access.h"
+#include "vga/surface.h"
+
+namespace {
+
+using platform::kFramePeriodTicks;
+using testing_support::ProbeStream;
+
+class VideoRecorderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!frontends::VideoRecordingAvailable() || !testing_support::MediaToolsPresent()) {
+      GTEST_SKIP() << "no FFmpeg in this build or no ffmpeg/ffprobe tools";
+    }
+  }
+
+  // Powers on a PC whose only sink is one video recorder.
+  void Record(const std::string& name, int scale, const std::function<void()>& run) {
+    path_ = scratch_.path() / name;
+    driver::Options options;
+    options.record_path = path_.string();
+    options.record_scale = scale;
+    std::string error;
+    auto recorder = frontends::MakeRecorders(options, false, error);
+    ASSERT_TRUE(recorder) << error;
+    platform::PcConfig config;
+    config.costs = platform::CostsForPreset("max").value();
+    config.sink = recorder.get();
+    config.console_fd = -1;
+    platform::ResetPc(config);
+    driver::ResetDemoState();
+    vga::BuildRowTable();
+    run();
+    platform::EndRun();
+    recorder->Close();
+    platform::ResetPc();
+  }
+
+  testing_support::ScratchDirectory scratch_;
+  std::filesystem::path path_;
+};
+
+TEST_F(VideoRecorderTest, GivenRandomPicturesWhenRecordedAsMkvThenEveryFrameDecodesToTheScreenExactly) {
+  std::vector<std::vector<std::uint8_t>> planes, dacs;
+  Record("lossless.mkv", 3, [&] {
+    vga::EnterGraphicsMode();
+    std::mt19937 random(7);
+    for (int f = 0; f < 3; ++f) {
+      auto& p = platform::g_pc;
+      for (auto& b : p.display.plane) b = static_cast<std::uint8_t>(random());
+      for (auto& c : p.dac.registers) c = static_cast<std::uint8_t>(random() & 0x3F);
+      planes.emplace_back(p.display.plane.begin(), p.display.plane.end());
+      dacs.emplace_back(p.dac.registers.begin(), p.dac.registers.end());
+      platform::WaitForRetraceEdge();
+    }
+  });
+  // Frame k shows what the screen held at retrace k + 1.
+  for (int f = 0; f < 3; ++f) {
+    const auto decoded = testing_support::DecodeFrameRgb(path_, f);
+    ASSERT_EQ(decoded.size(), 960u * 600u * 3u);
+    EXPECT_TRUE(decoded == testing_support::ExpectedRgb(planes[f], dacs[f], 3)) << "frame " << f;
+  }
+  EXPECT_EQ(ProbeStream(path_, "v:0", "nb_read_packets"), "3");
+}
+
+TEST_F(VideoRecorderTest, GivenTheJingleWhenRecordedThenATonesOnsetIsAtItsFramesSample) {
+  Record("jingle.mkv", 1, [] {
+    vga::EnterGraphicsMode();
+    toolkit::PlayTitleJingle();
+    platform::Delay(500);
+  });
+  const auto samples = testing_support::DecodeAudio(path_);
+  // Recording starts at retrace 1; row 6 of the jingle starts at retrace
+  // 101 after 50 silent ones: recorded frame 100.
+  const double frame_100_sample = 100.0 * platform::kFrameRateDen * 48'000 / platform::kFrameRateNum;
+  std::size_t onset = static_cast<std::size_t>(frame_100_sample) - 1000;
+  while (onset < samples.size() && samples[onset] == 0) ++onset;
+  EXPECT_NEAR(static_cast<double>(onset), std::ceil(frame_100_sample), 1.0);
+  const platform::Ticks recorded = 163 * kFramePeriodTicks + 500 * platform::kTicksPerMs - kFramePeriodTicks;
+  EXPECT_EQ(static_cast<std::int64_t>(samples.size()),
+            static_cast<std::int64_t>(std::ceil(static_cast<double>(recorded) * 48'000 / platform::kTicksPerSecond)));
+}
+
+struct ContainerCase {
+  const char* name;
+  const char* video_codec;
+  const char* audio_codec;
+};
+
+TEST_F(VideoRecorderTest, GivenEitherContainerWhenRecordedThenCodecsAspectAndRateAreRight) {
+  for (const ContainerCase c : {ContainerCase{"a.mp4", "h264", "aac"}, ContainerCase{"a.mkv", "ffv1", "flac"}}) {
+    Record(c.name, 2, [] {
+      vga::EnterGraphicsMode();
+      platform::Delay(2000);
+    });
+    EXPECT_EQ(ProbeStream(path_, "v:0", "codec_name"), c.video_codec);
+    EXPECT_EQ(ProbeStream(path_, "a:0", "codec_name"), c.audio_codec);
+    EXPECT_EQ(ProbeStream(path_, "v:0", "width"), "640");
+    EXPECT_EQ(ProbeStream(path_, "v:0", "height"), "400");
+    EXPECT_EQ(ProbeStream(path_, "v:0", "sample_aspect_ratio"), "5:6");
+    EXPECT_EQ(ProbeStream(path_, "v:0", "display_aspect_ratio"), "4:3");
+    // Frames at retraces 1 to 140 of the two seconds.
+    EXPECT_EQ(ProbeStream(path_, "v:0", "nb_read_packets"), "140") << c.name;
+    EXPECT_EQ(ProbeStream(path_, "a:0", "start_time"), ProbeStream(path_, "v:0", "start_time")) << c.name;
+  }
+  // MP4 keeps the exact rate; Matroska counts time in milliseconds.
+  Record("rate.mp4", 1, [] { platform::Delay(100); });
+  EXPECT_EQ(ProbeStream(path_, "v:0", "r_frame_rate"), "125875/1796");
+}
+
+TEST_F(VideoRecorderTest, GivenAHeadlessPassFromTheWalkWhenRecordedThenFramesMatchTheDurationAndTheDumps) {
+  scratch_.AddFont();
+  const auto result = testing_support::RunProgram({"--frontend=headless", "--speed=max", "--start-at=walk",
+                                                   "--record=pass.mkv", "--record-scale=1", "--wav=pass.wav",
+                                                   "--dump=dumps", "--clock=10:00:00.00"},
+                                                  scratch_.path());
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const auto mkv = scratch_.path() / "pass.mkv";
+  const auto wav_bytes = testing_support::ReadBytes(scratch_.path() / "pass.wav");
+  const double seconds = static_cast<double>(wav_bytes.size() - 44) / 2 / 48'000;
+  const double frames = std::stod(ProbeStream(mkv, "v:0", "nb_read_packets"));
+  EXPECT_NEAR(frames, seconds * platform::kFrameRateNum / platform::kFrameRateDen, 1.0);
+  // At no processor cost the walk takes no time: "THATS ALL" shows from 10 s
+  // to 20 s, "  FOLKS  " from 20 s to 30 s.
+  const std::pair<int, const char*> held[] = {{15 * 70, "thatsall"}, {25 * 70, "folks"}};
+  for (const auto& [frame, name] : held) {
+    const auto dumps = scratch_.path() / "dumps";
+    const auto vga = testing_support::ReadBytes(dumps / (std::string("1-") + name + ".vga"));
+    const auto dac = testing_support::ReadBytes(dumps / (std::string("1-") + name + ".dac"));
+    EXPECT_TRUE(testing_support::DecodeFrameRgb(mkv, frame) == testing_support::ExpectedRgb(vga, dac, 1)) << name;
+  }
+}
+
+}  // namespace
