@@ -16,6 +16,7 @@
 #include "figures.h"
 #include "platform/cost_table.h"
 #include "platform/pc.h"
+#include "process.h"
 #include "scenes/scenes.h"
 #include "toolkit/real48.h"
 #include "vga/surface.h"
@@ -107,21 +108,15 @@ void BM_ScanReal48(benchmark::State& state) {
   }
 }
 
-// Pins the calling thread, and so the threads it starts, to the first two
-// of the cores it may use; the old set comes back on destruction.
+// Pins the calling thread, and so the threads it starts, to two cores; the
+// old set comes back on destruction.
 class TwoCores {
  public:
   TwoCores() {
     sched_getaffinity(0, sizeof(old_), &old_);
     cpu_set_t two;
     CPU_ZERO(&two);
-    int taken = 0;
-    for (int cpu = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
-      if (CPU_ISSET(cpu, &old_)) {
-        CPU_SET(cpu, &two);
-        ++taken;
-      }
-    }
+    for (const int cpu : bench::TwoCores()) CPU_SET(cpu, &two);
     sched_setaffinity(0, sizeof(two), &two);
   }
   ~TwoCores() { sched_setaffinity(0, sizeof(old_), &old_); }

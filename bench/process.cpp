@@ -44,8 +44,9 @@ std::vector<int> TwoCores() {
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   sched_getaffinity(0, sizeof(allowed), &allowed);
+  // The last two: on a shared machine, others pin their runs to the first.
   std::vector<int> cores;
-  for (int cpu = 0; cpu < CPU_SETSIZE && cores.size() < 2; ++cpu) {
+  for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && cores.size() < 2; --cpu) {
     if (CPU_ISSET(cpu, &allowed)) cores.push_back(cpu);
   }
   return cores;

@@ -19,7 +19,7 @@ namespace bench {
 std::string QuorlBinary();
 // The path of a program on PATH, or empty.
 std::string FindProgram(const std::string& name);
-// The first two cores this process may run on.
+// Two of the cores this process may run on.
 std::vector<int> TwoCores();
 
 // A scratch directory holding a copy of BIOSTEXT.DAT, removed with the object.
