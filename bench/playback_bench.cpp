@@ -75,7 +75,7 @@ std::vector<std::optional<Share>> Measure(const std::vector<Window>& windows, co
     };
     children.push_back(std::make_unique<bench::Child>(options));
   }
-  std::vector<std::optional<double>> at_from(windows.size());
+  std::vector<std::optional<Share>> at_from(windows.size());  // CPU and wall seconds at the window's start
   std::vector<std::optional<Share>> shares(windows.size());
   // The windows are visited in the order of their instants.
   std::vector<std::pair<double, std::size_t>> instants;
@@ -88,10 +88,12 @@ std::vector<std::optional<Share>> Measure(const std::vector<Window>& windows, co
     const std::size_t i = key % windows.size();
     children[i]->SleepUntil(instant);
     const std::optional<double> cpu = children[i]->CpuSeconds();
+    const double wall_s = children[i]->SecondsSinceStart();
+    if (!cpu) continue;
     if (key < windows.size()) {
-      at_from[i] = cpu;
-    } else if (cpu && at_from[i]) {
-      shares[i] = Share{*cpu - *at_from[i], windows[i].to_s - windows[i].from_s};
+      at_from[i] = Share{*cpu, wall_s};
+    } else if (at_from[i]) {
+      shares[i] = Share{*cpu - at_from[i]->cpu_s, wall_s - at_from[i]->wall_s};
     }
   }
   for (std::size_t i = 0; i < children.size(); ++i) {
