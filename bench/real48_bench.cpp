@@ -8,7 +8,9 @@
 #include <array>
 #include <cstddef>
 #include <random>
+#include <string>
 
+#include "figures.h"
 #include "toolkit/real48.h"
 
 namespace {
@@ -100,5 +102,14 @@ BENCHMARK(BM_Multiply<double>)->Name("Multiply/double");
 BENCHMARK(BM_Multiply<Real48>)->Name("Multiply/Real48");
 BENCHMARK(BM_Divide<double>)->Name("Divide/double");
 BENCHMARK(BM_Divide<Real48>)->Name("Divide/Real48");
+
+// Real48 arithmetic may take at most four times as long as double's.
+const bool kRatios = [] {
+  for (const char* op : {"Add", "Subtract", "Multiply", "Divide"}) {
+    const std::string base(op);
+    bench::RegisterRatio(base + ": Real48 / double", base + "/Real48", base + "/double", 4.0);
+  }
+  return true;
+}();
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <SDL.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -19,6 +21,9 @@ namespace {
 using platform::kPlaneBytes;
 using platform::kScreenHeight;
 using platform::kScreenWidth;
+
+// Taken while the program loads, as close to exec as the program can see.
+const auto kProgramStart = std::chrono::steady_clock::now();
 
 class WindowFrontend final : public Frontend {
  public:
@@ -70,7 +75,10 @@ class WindowFrontend final : public Frontend {
     }
     if (graphics != shown_graphics_) needs_present_ = true;
     shown_graphics_ = graphics;
-    if (needs_present_) Present(graphics);
+    if (needs_present_) {
+      Present(graphics);
+      ReportFirstFrame();
+    }
     return stop_;
   }
 
@@ -145,6 +153,18 @@ class WindowFrontend final : public Frontend {
     SDL_UnlockTexture(texture_);
   }
 
+  // With QUORL_REPORT_FIRST_FRAME=1, one line on standard error when the
+  // first emulated frame has been presented, for start-up measurements.
+  void ReportFirstFrame() {
+    if (first_frame_reported_) return;
+    first_frame_reported_ = true;
+    const char* asked = std::getenv("QUORL_REPORT_FIRST_FRAME");
+    if (asked == nullptr || std::strcmp(asked, "1") != 0) return;
+    const auto elapsed = std::chrono::steady_clock::now() - kProgramStart;
+    std::fprintf(stderr, "first frame at %lld ms\n",
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
+  }
+
   void Present(bool graphics) {
     needs_present_ = false;
     int width = 0;
@@ -169,6 +189,7 @@ class WindowFrontend final : public Frontend {
   bool stop_ = false;
   bool needs_present_ = false;
   bool shown_graphics_ = false;
+  bool first_frame_reported_ = false;
   std::array<std::uint8_t, kPlaneBytes> pixels_{};
   std::array<std::uint8_t, 768> dac_{};
 };

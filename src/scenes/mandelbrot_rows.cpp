@@ -9,24 +9,40 @@ namespace scenes {
 
 using toolkit::Real48;
 
-std::uint8_t EscapeIteration(Real48 cr, Real48 ci) {
+namespace {
+
+// 2.0 x value: the significand of 2.0 is exactly 1, so the product is the
+// value with its exponent one higher, unless it is 0 or would overflow.
+Real48 Twice(Real48 value) {
   static const Real48 kTwo = Real48::FromInt(2);
+  if (value.IsZero() || value.exponent() == 255) return toolkit::Multiply(kTwo, value);
+  return Real48::FromPacked(value.packed() + (std::uint64_t{1} << 39));
+}
+
+}  // namespace
+
+std::uint8_t EscapeIteration(Real48 cr, Real48 ci) {
   static const Real48 kEscapeBound = Real48::FromInt(10);
+  static const Real48 kFour = Real48::FromInt(4);
   Real48 zr;
   Real48 zi;
-  // Each operation rounds, so this order fixes the results bit for bit.
+  // Each operation rounds, so this order fixes the results bit for bit. The
+  // squares of the escape test are the squares the next iteration starts
+  // with: the same operands give the same bits.
+  Real48 a;  // zi^2
+  Real48 b;  // zr^2
   for (int iteration = 1; iteration <= kMaxIterations; ++iteration) {
-    const Real48 a = toolkit::Square(zi);
-    const Real48 b = toolkit::Square(zr);
     const Real48 new_zr = toolkit::Add(toolkit::Subtract(b, a), cr);
-    const Real48 new_zi = toolkit::Add(toolkit::Multiply(toolkit::Multiply(kTwo, zr), zi), ci);
+    const Real48 new_zi = toolkit::Add(toolkit::Multiply(Twice(zr), zi), ci);
     zr = new_zr;
     zi = new_zi;
-    const Real48 zi_squared = toolkit::Square(zi);
-    const Real48 zr_squared = toolkit::Square(zr);
-    if (toolkit::Compare(toolkit::Add(zr_squared, zi_squared), kEscapeBound) >= 0) {
-      return static_cast<std::uint8_t>(iteration);
-    }
+    a = toolkit::Square(zi);
+    b = toolkit::Square(zr);
+    // Two squares below 4.0 round to a sum of at most 8.0, so the sum need
+    // not be formed; squares are never negative, so their packed bits order
+    // as their values.
+    if (a.packed() < kFour.packed() && b.packed() < kFour.packed()) continue;
+    if (toolkit::Compare(toolkit::Add(b, a), kEscapeBound) >= 0) return static_cast<std::uint8_t>(iteration);
   }
   return 0;
 }

@@ -33,16 +33,6 @@ Real48 OutOfRange(std::int64_t packed_magnitude) {
   throw platform::RuntimeFault(platform::kErrorFloatingOverflow, platform::FaultSite::RealArithmetic);
 }
 
-Real48 AddCancelled(std::uint64_t sum, std::uint64_t large) {
-  if (sum == 0) return Real48();
-  const int top_bit = TopBit(sum);
-  // Up to 40 bits the sum is exact; above, add half an ulp and cut.
-  const std::uint64_t significand = top_bit <= 39 ? sum << (39 - top_bit) : ((sum >> (top_bit - 40)) + 1) >> 1;
-  const auto exponent = static_cast<std::int64_t>((large & Real48::kMagnitudeMask) >> 39) + top_bit - 47;
-  return Finish(exponent * (std::int64_t{1} << 39) + static_cast<std::int64_t>(significand - Real48::kHiddenBit),
-                large & Real48::kSignBit);
-}
-
 }  // namespace real48_detail
 
 Real48 Real48::FromInt(std::int32_t value) {

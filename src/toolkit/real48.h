@@ -73,9 +73,6 @@ namespace real48_detail {
 // A result packed as exponent << 39 plus a significand in [2^39, 2^40]
 // (minus the hidden bit) that fell outside 1..255: 0 below, fault 205 above.
 Real48 OutOfRange(std::int64_t packed_magnitude);
-// A sum of fewer than 41 bits (with its guard bits), from a subtraction that
-// cancelled most of the leading bits: it is exact, only normalised.
-Real48 AddCancelled(std::uint64_t sum, std::uint64_t large);
 
 inline Real48 Finish(std::int64_t packed_magnitude, std::uint64_t sign) {
   // One unsigned comparison covers both ends of the exponent range.
@@ -86,92 +83,100 @@ inline Real48 Finish(std::int64_t packed_magnitude, std::uint64_t sign) {
   return Real48::FromPacked(static_cast<std::uint64_t>(packed_magnitude) | sign);
 }
 
-// mask all ones: if_set, mask 0: if_clear.
-inline std::uint64_t Select(std::uint64_t mask, std::uint64_t if_set, std::uint64_t if_clear) {
-  return if_clear ^ ((if_clear ^ if_set) & mask);
-}
-
-// The index of the highest set bit of a nonzero value.
-inline int TopBit(std::uint64_t value) {
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang lacks the builtin
-  return static_cast<int>(__builtin_ia32_bsrdi(static_cast<long long>(value)));
-#else
-  return 63 - std::countl_zero(value);
-#endif
+// The same for a result given as exponent part plus significand part: the
+// sign is added to the exponent part while the significand is still being
+// rounded, so no step follows the last addition.
+inline Real48 Finish(std::int64_t exponent_part, std::int64_t significand_part, std::uint64_t sign) {
+  const std::int64_t packed_magnitude = exponent_part + significand_part;
+  if (static_cast<std::uint64_t>(packed_magnitude) - Real48::kHiddenBit >=
+      Real48::kMagnitudeMask + 1 - Real48::kHiddenBit) [[unlikely]] {
+    return OutOfRange(packed_magnitude);
+  }
+  return Real48::FromPacked(static_cast<std::uint64_t>(exponent_part + static_cast<std::int64_t>(sign)) +
+                            static_cast<std::uint64_t>(significand_part));
 }
 
 // a + b on packed values, b's sign already flipped for a subtraction.
+// Both operands' exponents and wide significands are formed before it is
+// known which is larger, so that only selects follow the comparison.
 inline Real48 AddPacked(std::uint64_t a, std::uint64_t b) {
   const std::uint64_t magnitude_a = a & Real48::kMagnitudeMask;
   const std::uint64_t magnitude_b = b & Real48::kMagnitudeMask;
   if (magnitude_b == 0) return Real48::FromPacked(a);
-  if (magnitude_a == 0) return Real48::FromPacked(b);  // b is not zero here
+  if (magnitude_a == 0) return Real48::FromPacked(b);
   const std::uint64_t exponent_a = magnitude_a >> 39;
   const std::uint64_t exponent_b = magnitude_b >> 39;
-  // Selections by mask rather than by branch: which operand is larger is
-  // as likely one way as the other.
-  const std::uint64_t b_larger = std::uint64_t{0} - static_cast<std::uint64_t>(magnitude_b > magnitude_a);
-  const std::uint64_t gap = Select(b_larger, exponent_b - exponent_a, exponent_a - exponent_b);
-  const std::uint64_t large = Select(b_larger, b, a);
-  if (gap >= 40) [[unlikely]] return Real48::FromPacked(large);
-  // Both significands with eight guard bits below; the shift drops what
-  // falls below the guard bits.
-  const std::uint64_t wide_a = ((magnitude_a & Real48::kFractionMask) | Real48::kHiddenBit) << 8;
-  const std::uint64_t wide_b = ((magnitude_b & Real48::kFractionMask) | Real48::kHiddenBit) << 8;
-  const std::uint64_t wide_large = Select(b_larger, wide_b, wide_a);
-  const std::uint64_t wide_small = Select(b_larger, wide_a, wide_b) >> gap;
-  // All ones when the signs differ: (x ^ m) - m is then -x, else x.
-  const std::uint64_t negate = std::uint64_t{0} - (((a ^ b) >> 47) & 1);
-  const std::uint64_t sum = wide_large + ((wide_small ^ negate) - negate);
-  // The sum's top bit is at 46, 47 or 48 unless a subtraction of operands
-  // at most one place apart cancelled leading bits.
-  if (sum < std::uint64_t{1} << 46) [[unlikely]] return AddCancelled(sum, large);
-  // Each candidate: the 40 bits below the top bit, rounded by adding half a
-  // unit in the last place and cutting, packed with its exponent (a
-  // rounding carry to 2^40 steps the exponent by itself).
-  const std::int64_t base = static_cast<std::int64_t>((large & Real48::kMagnitudeMask) >> 39) * (std::int64_t{1} << 39) -
-                            static_cast<std::int64_t>(Real48::kHiddenBit);
-  const std::int64_t top_46 = base - (std::int64_t{1} << 39) + static_cast<std::int64_t>((sum + (1u << 6)) >> 7);
-  const std::int64_t top_47 = base + static_cast<std::int64_t>((sum + (1u << 7)) >> 8);
-  const std::int64_t top_48 = base + (std::int64_t{1} << 39) + static_cast<std::int64_t>((sum + (1u << 8)) >> 9);
-  const std::int64_t low = __builtin_expect_with_probability(sum < std::uint64_t{1} << 47, 0, 0.5) ? top_46 : top_47;
-  const std::int64_t packed_magnitude =
-      __builtin_expect_with_probability(sum >= std::uint64_t{1} << 48, 0, 0.5) ? top_48 : low;
-  return Finish(packed_magnitude, large & Real48::kSignBit);
+  // The significands with eight guard bits below.
+  const std::uint64_t wide_a = ((a & Real48::kFractionMask) | Real48::kHiddenBit) << 8;
+  const std::uint64_t wide_b = ((b & Real48::kFractionMask) | Real48::kHiddenBit) << 8;
+  const bool b_larger = magnitude_b > magnitude_a;
+  const std::uint64_t large = b_larger ? b : a;
+  const std::uint64_t large_exponent = b_larger ? exponent_b : exponent_a;
+  const std::uint64_t gap = b_larger ? exponent_b - exponent_a : exponent_a - exponent_b;
+  const std::uint64_t wide_large = b_larger ? wide_b : wide_a;
+  // The shift drops what falls below the guard bits; from a gap of 40 on
+  // the smaller operand counts for nothing and the larger comes back as is.
+  const std::uint64_t shifted_small = (b_larger ? wide_a : wide_b) >> (gap & 63);
+  const std::uint64_t wide_small = gap >= 40 ? 0 : shifted_small;
+  const std::int64_t exponent_part =
+      static_cast<std::int64_t>(large_exponent) * (std::int64_t{1} << 39) - static_cast<std::int64_t>(Real48::kHiddenBit);
+  if (((a ^ b) & Real48::kSignBit) == 0) {
+    // A sum of like signs has its top bit at 47 or 48: half a unit in the
+    // last place is added at either position, then cut.
+    const std::uint64_t sum = wide_large + wide_small;
+    const std::uint64_t carry = sum >> 48;
+    const std::uint64_t rounded = carry != 0 ? (sum + (std::uint64_t{1} << 8)) >> 9 : (sum + (std::uint64_t{1} << 7)) >> 8;
+    return Finish(exponent_part, static_cast<std::int64_t>((carry << 39) + rounded), large & Real48::kSignBit);
+  }
+  const std::uint64_t difference = wide_large - wide_small;
+  const std::uint64_t top_two = difference >> 46;
+  if (top_two != 0) [[likely]] {
+    // Less than a bit lost: the top bit is at 46 or 47.
+    const std::uint64_t high = top_two >> 1;
+    const std::uint64_t rounded =
+        high != 0 ? (difference + (std::uint64_t{1} << 7)) >> 8 : (difference + (std::uint64_t{1} << 6)) >> 7;
+    return Finish(exponent_part - static_cast<std::int64_t>((high ^ 1) << 39), static_cast<std::int64_t>(rounded),
+                  large & Real48::kSignBit);
+  }
+  if (difference == 0) return Real48();
+  // Below 2^46 the operands were at most one place apart, so the lowest bit
+  // that can be set is bit 7 and the result is exact: moved to the top, its
+  // 40 bits are cut out whole.
+  const int leading_zeros = __builtin_clzll(difference);  // undefined for 0, excluded above
+  const std::uint64_t normalised = (difference << leading_zeros) >> 24;
+  return Finish(exponent_part + (std::int64_t{16} - leading_zeros) * (std::int64_t{1} << 39),
+                static_cast<std::int64_t>(normalised), large & Real48::kSignBit);
 }
 
 }  // namespace real48_detail
 
 inline Real48 Add(Real48 a, Real48 b) { return real48_detail::AddPacked(a.packed(), b.packed()); }
 
-// A zero b flipped to a signed zero is harmless: AddPacked returns a for any
-// b of magnitude 0.
 inline Real48 Subtract(Real48 a, Real48 b) {
-  return real48_detail::AddPacked(a.packed(), b.packed() ^ Real48::kSignBit);
+  const std::uint64_t negated_b = b.IsZero() ? 0 : b.packed() ^ Real48::kSignBit;
+  return real48_detail::AddPacked(a.packed(), negated_b);
 }
 
 inline Real48 Multiply(Real48 a, Real48 b) {
   const std::uint64_t x = a.packed();
   const std::uint64_t y = b.packed();
   if (x == 0 || y == 0) return Real48();
-  // The significands at the top of 64 bits: the exponent's low bit lands on
-  // bit 63 and is overwritten by the leading 1.
+  // The significands at the top of 64 bits: the exponent's low bit lands
+  // on bit 63 and is overwritten by the leading 1.
   const std::uint64_t top_x = x << 24 | std::uint64_t{1} << 63;
   const std::uint64_t top_y = y << 24 | std::uint64_t{1} << 63;
   // The high word is the exact 80-bit product without its low 16 bits, which
   // lie below the rounding bit either way.
   const auto high = static_cast<std::uint64_t>((static_cast<unsigned __int128>(top_x) * top_y) >> 64);
-  const std::int64_t base = static_cast<std::int64_t>(((x & Real48::kMagnitudeMask) >> 39) +
-                                                      ((y & Real48::kMagnitudeMask) >> 39)) * (std::int64_t{1} << 39) -
-                            static_cast<std::int64_t>(129 * Real48::kHiddenBit + Real48::kHiddenBit);
-  // Rounded by adding half a unit in the last place and cutting; from two
-  // on, the high word is halved first so that the addition cannot overflow.
-  const std::int64_t below_two = base + static_cast<std::int64_t>((high + (std::uint64_t{1} << 22)) >> 23);
-  const std::int64_t from_two =
-      base + static_cast<std::int64_t>(Real48::kHiddenBit + (((high >> 1) + (std::uint64_t{1} << 22)) >> 23));
-  const std::int64_t packed_magnitude =
-      __builtin_expect_with_probability(high >= std::uint64_t{1} << 63, 0, 0.5) ? from_two : below_two;
-  return real48_detail::Finish(packed_magnitude, (x ^ y) & Real48::kSignBit);
+  const std::uint64_t carry = high >> 63;
+  // Half a unit in the last place added at either position, then cut; the
+  // sum stays below 2^64 because high is below 2^64 - 2^25.
+  const std::uint64_t rounded = carry != 0 ? (high + (std::uint64_t{1} << 23)) >> 24 : (high + (std::uint64_t{1} << 22)) >> 23;
+  // The exponent's part is formed while the multiplier works.
+  const auto base = static_cast<std::int64_t>(((x & Real48::kMagnitudeMask) >> 39) + ((y & Real48::kMagnitudeMask) >> 39)) - 129;
+  const std::int64_t packed_base = base * (std::int64_t{1} << 39) - static_cast<std::int64_t>(Real48::kHiddenBit);
+  return real48_detail::Finish(packed_base, static_cast<std::int64_t>((carry << 39) + rounded),
+                               (x ^ y) & Real48::kSignBit);
 }
 
 inline Real48 Square(Real48 a) { return Multiply(a, a); }

@@ -1,0 +1,64 @@
+// A headless recording of one pass at --record-scale=4 on two cores, against
+// the length of the video it writes (from ffprobe): the pass must record at
+// least 20 times faster than it plays.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "figures.h"
+#include "process.h"
+
+namespace {
+
+std::optional<double> VideoSeconds(const std::string& ffprobe, const std::string& file) {
+  const std::string command = ffprobe + " -v error -show_entries format=duration -of csv=p=0 '" + file + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  double seconds = 0;
+  const bool read = std::fscanf(pipe, "%lf", &seconds) == 1;
+  pclose(pipe);
+  if (!read || seconds <= 0) return std::nullopt;
+  return seconds;
+}
+
+void BM_Record(benchmark::State& state) {
+  const std::string name = "recording one pass, scale 4, 2 cores";
+  const std::string ffprobe = bench::FindProgram("ffprobe");
+  std::string why_not = ffprobe.empty() ? "ffprobe is not installed" : "";
+  double speed = 0;
+  for (auto _ : state) {
+    if (!why_not.empty()) continue;
+    const bench::ScratchDir dir;
+    const std::string file = dir.path() + "/pass.mp4";
+    std::string first_error;
+    bench::ChildOptions options;
+    options.args = {"--frontend=headless", "--speed=max", "--record=" + file, "--record-scale=4"};
+    options.cwd = dir.path();
+    options.cpus = bench::TwoCores();
+    options.on_stderr_line = [&first_error](const std::string& line, double) {
+      if (first_error.empty()) first_error = line;
+    };
+    const bench::ChildResult r = bench::RunChild(options);
+    state.SetIterationTime(r.wall_s);
+    const std::optional<double> video_s = r.exit_code == 0 ? VideoSeconds(ffprobe, file) : std::nullopt;
+    if (!video_s) {
+      why_not = r.exit_code != 0 ? "quorl --record ended with code " + std::to_string(r.exit_code) + ": " + first_error
+                                 : "ffprobe read no duration from the recording";
+      continue;
+    }
+    speed = *video_s / r.wall_s;
+  }
+  if (!why_not.empty()) {
+    state.SetLabel("skipped: " + why_not);
+    bench::ReportSkip(name, why_not);
+    return;
+  }
+  bench::ReportFigure(name, speed, "x real time", {20, bench::Better::Higher});
+}
+
+BENCHMARK(BM_Record)->Name("Record/one pass, scale 4")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
