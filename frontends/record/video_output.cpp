@@ -145,7 +145,9 @@ std::string VideoOutput::Open(const std::string& path, VideoContainer container,
     v.color_primaries = AVCOL_PRI_SMPTE170M;
     v.color_trc = AVCOL_TRC_SMPTE170M;
     v.gop_size = 700;
-    av_opt_set(v.priv_data, "preset", "superfast", 0);
+    // A batch recording should run well ahead of real time: the fastest preset
+    // roughly doubles the speed for about 1.7 times the size of "superfast".
+    av_opt_set(v.priv_data, "preset", "ultrafast", 0);
     av_opt_set(v.priv_data, "crf", "20", 0);
   }
   if (av.format->oformat->flags & AVFMT_GLOBALHEADER) v.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
