@@ -8,6 +8,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <string>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -137,8 +138,10 @@ void PowerOnAtMax() {
   vga::EnterGraphicsMode();
 }
 
-void BM_Scene(benchmark::State& state) {
-  const TwoCores pinned;
+// The scene's escape counts use the host's cores; the figure that counts is
+// on every core this machine has, with the two-core figure beside it for a
+// small machine.
+void RunScene(benchmark::State& state, const std::string& figure, const std::string& name) {
   bool drew = false;
   for (auto _ : state) {
     state.PauseTiming();
@@ -150,11 +153,19 @@ void BM_Scene(benchmark::State& state) {
   }
   if (!drew) {
     state.SetLabel("skipped: the Mandelbrot scene draws nothing yet");
-    bench::ReportSkip("Mandelbrot scene / double scan", "the Mandelbrot scene draws nothing yet");
+    bench::ReportSkip(figure, "the Mandelbrot scene draws nothing yet");
     return;
   }
-  bench::RegisterRatio("Mandelbrot scene (2 cores) / double scan", "Mandelbrot/scene, speed=max, 2 cores/real_time",
-                       "Mandelbrot/double scan, 1 core", 3.0);
+  bench::RegisterRatio(figure, name + "/real_time", "Mandelbrot/double scan, 1 core", 3.0);
+}
+
+void BM_Scene(benchmark::State& state) {
+  RunScene(state, "Mandelbrot scene (all cores) / double scan", "Mandelbrot/scene, speed=max, all cores");
+}
+
+void BM_SceneTwoCores(benchmark::State& state) {
+  const TwoCores pinned;
+  RunScene(state, "Mandelbrot scene (2 cores) / double scan", "Mandelbrot/scene, speed=max, 2 cores");
 }
 
 void BM_RandomWalkScene(benchmark::State& state) {
@@ -175,7 +186,11 @@ void BM_TitleScene(benchmark::State& state) {
 
 BENCHMARK(BM_ScanDouble)->Name("Mandelbrot/double scan, 1 core")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanReal48)->Name("Mandelbrot/Real48 scan, 1 core")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Scene)->Name("Mandelbrot/scene, speed=max, 2 cores")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Scene)->Name("Mandelbrot/scene, speed=max, all cores")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SceneTwoCores)
+    ->Name("Mandelbrot/scene, speed=max, 2 cores")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_RandomWalkScene)->Name("Scenes/random walk, speed=max")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleScene)->Name("Scenes/title, speed=max")->Unit(benchmark::kMillisecond);
