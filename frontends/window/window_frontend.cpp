@@ -13,6 +13,7 @@
 #include "common/pacer.h"
 #include "common/screenshot.h"
 #include "platform/dac.h"
+#include "window/renderer_choice.h"
 
 namespace frontends {
 
@@ -34,6 +35,7 @@ class WindowFrontend final : public Frontend {
     // Ctrl+C and SIGTERM belong to the program's own handlers.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    ApplyRendererChoice(ChooseRenderer(ProbeRenderHost()));
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(error);
     video_started_ = true;
     const int scale = options.scale > 0 ? options.scale : LargestScaleThatFits();
@@ -62,11 +64,15 @@ class WindowFrontend final : public Frontend {
     if (stop_ || frame.skipping) return stop_;
     const bool graphics = frame.mode == platform::VideoMode::Graphics13h;
     if (graphics) {
-      const bool changed = !shown_graphics_ || std::memcmp(pixels_.data(), frame.pixels, pixels_.size()) != 0 ||
-                           std::memcmp(dac_.data(), frame.dac, dac_.size()) != 0;
-      if (changed) {
-        std::memcpy(pixels_.data(), frame.pixels, pixels_.size());
+      const bool dac_changed = !shown_graphics_ || std::memcmp(dac_.data(), frame.dac, dac_.size()) != 0;
+      const bool pixels_changed =
+          !shown_graphics_ || std::memcmp(pixels_.data(), frame.pixels, pixels_.size()) != 0;
+      if (dac_changed) {
         std::memcpy(dac_.data(), frame.dac, dac_.size());
+        RebuildColours();
+      }
+      if (dac_changed || pixels_changed) {
+        std::memcpy(pixels_.data(), frame.pixels, pixels_.size());
         Upload();
         needs_present_ = true;
       }
@@ -135,20 +141,22 @@ class WindowFrontend final : public Frontend {
     std::fprintf(stderr, "%s\n", message.c_str());
   }
 
-  void Upload() {
-    std::array<Uint32, 256> colours{};
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-      colours[i] = 0xFF000000u | static_cast<Uint32>(platform::Expand6To8(dac_[3 * i] & 0x3F)) << 16 |
-                   static_cast<Uint32>(platform::Expand6To8(dac_[3 * i + 1] & 0x3F)) << 8 |
-                   static_cast<Uint32>(platform::Expand6To8(dac_[3 * i + 2] & 0x3F));
+  void RebuildColours() {
+    for (std::size_t i = 0; i < colours_.size(); ++i) {
+      colours_[i] = 0xFF000000u | static_cast<Uint32>(platform::Expand6To8(dac_[3 * i] & 0x3F)) << 16 |
+                    static_cast<Uint32>(platform::Expand6To8(dac_[3 * i + 1] & 0x3F)) << 8 |
+                    static_cast<Uint32>(platform::Expand6To8(dac_[3 * i + 2] & 0x3F));
     }
+  }
+
+  void Upload() {
     void* target = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &target, &pitch) != 0) return;
     for (int y = 0; y < kScreenHeight; ++y) {
       auto* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(target) + y * pitch);
       const std::uint8_t* source = pixels_.data() + y * kScreenWidth;
-      for (int x = 0; x < kScreenWidth; ++x) row[x] = colours[source[x]];
+      for (int x = 0; x < kScreenWidth; ++x) row[x] = colours_[source[x]];
     }
     SDL_UnlockTexture(texture_);
   }
@@ -192,6 +200,8 @@ class WindowFrontend final : public Frontend {
   bool first_frame_reported_ = false;
   std::array<std::uint8_t, kPlaneBytes> pixels_{};
   std::array<std::uint8_t, 768> dac_{};
+  // The DAC as ARGB8888, rebuilt only when the DAC changes.
+  std::array<Uint32, 256> colours_{};
 };
 
 }  // namespace
