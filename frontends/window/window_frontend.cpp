@@ -13,6 +13,7 @@
 #include "common/pacer.h"
 #include "common/screenshot.h"
 #include "platform/dac.h"
+#include "window/integer_scaler.h"
 #include "window/renderer_choice.h"
 
 namespace frontends {
@@ -35,7 +36,8 @@ class WindowFrontend final : public Frontend {
     // Ctrl+C and SIGTERM belong to the program's own handlers.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    ApplyRendererChoice(ChooseRenderer(ProbeRenderHost()));
+    const RendererChoice choice = ChooseRenderer(ProbeRenderHost());
+    ApplyRendererChoice(choice);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(error);
     video_started_ = true;
     const int scale = options.scale > 0 ? options.scale : LargestScaleThatFits();
@@ -45,6 +47,14 @@ class WindowFrontend final : public Frontend {
                                flags);
     if (window_ == nullptr) return Fail(error);
     SDL_SetWindowMinimumSize(window_, 160, 120);
+    // Without a GPU the picture goes straight into the window surface: SDL's
+    // software renderer would clear and stretch it pixel by pixel each frame.
+    draws_on_surface_ = choice == RendererChoice::kSoftware && SurfaceTakesOurColours();
+    if (draws_on_surface_) {
+      Present(false);
+      audio_ = std::make_unique<SpeakerAudio>(options.mute);
+      return true;
+    }
     // No vsync: presenting never blocks the demo thread, whose pace the
     // sleeping pacer sets; the compositor shows the latest frame at each refresh.
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -141,15 +151,27 @@ class WindowFrontend final : public Frontend {
     std::fprintf(stderr, "%s\n", message.c_str());
   }
 
+  bool SurfaceTakesOurColours() {
+    const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    return surface != nullptr && surface->format->BytesPerPixel == 4;
+  }
+
   void RebuildColours() {
+    const SDL_Surface* surface = draws_on_surface_ ? SDL_GetWindowSurface(window_) : nullptr;
     for (std::size_t i = 0; i < colours_.size(); ++i) {
       colours_[i] = 0xFF000000u | static_cast<Uint32>(platform::Expand6To8(dac_[3 * i] & 0x3F)) << 16 |
                     static_cast<Uint32>(platform::Expand6To8(dac_[3 * i + 1] & 0x3F)) << 8 |
                     static_cast<Uint32>(platform::Expand6To8(dac_[3 * i + 2] & 0x3F));
+      if (surface != nullptr) {
+        colours_[i] = SDL_MapRGB(surface->format, platform::Expand6To8(dac_[3 * i] & 0x3F),
+                                 platform::Expand6To8(dac_[3 * i + 1] & 0x3F),
+                                 platform::Expand6To8(dac_[3 * i + 2] & 0x3F));
+      }
     }
   }
 
   void Upload() {
+    if (draws_on_surface_) return;
     void* target = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &target, &pitch) != 0) return;
@@ -173,8 +195,36 @@ class WindowFrontend final : public Frontend {
                  static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
   }
 
+  void PresentOnSurface(bool graphics) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+    Rect fit = FitPicture(surface->w, surface->h);
+    if (!graphics) fit = Rect{};
+    // Black only around the picture: the picture covers the rest.
+    const SDL_Rect bands[] = {
+        {0, 0, surface->w, fit.y},
+        {0, fit.y + fit.height, surface->w, surface->h - fit.y - fit.height},
+        {0, fit.y, fit.x, fit.height},
+        {fit.x + fit.width, fit.y, surface->w - fit.x - fit.width, fit.height},
+    };
+    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+    for (const SDL_Rect& band : bands) {
+      if (band.w > 0 && band.h > 0) SDL_FillRect(surface, &band, black);
+    }
+    if (graphics) {
+      if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+      ScalePicture(pixels_.data(), colours_, surface->pixels, surface->pitch, fit);
+      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    }
+    SDL_UpdateWindowSurface(window_);
+  }
+
   void Present(bool graphics) {
     needs_present_ = false;
+    if (draws_on_surface_) {
+      PresentOnSurface(graphics);
+      return;
+    }
     int width = 0;
     int height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
@@ -194,6 +244,7 @@ class WindowFrontend final : public Frontend {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   bool video_started_ = false;
+  bool draws_on_surface_ = false;
   bool stop_ = false;
   bool needs_present_ = false;
   bool shown_graphics_ = false;
