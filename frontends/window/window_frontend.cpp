@@ -13,6 +13,8 @@
 #include "common/pacer.h"
 #include "common/screenshot.h"
 #include "platform/dac.h"
+#include "window/integer_scaler.h"
+#include "window/renderer_choice.h"
 
 namespace frontends {
 
@@ -34,6 +36,8 @@ class WindowFrontend final : public Frontend {
     // Ctrl+C and SIGTERM belong to the program's own handlers.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    const RendererChoice choice = ChooseRenderer(ProbeRenderHost());
+    ApplyRendererChoice(choice);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(error);
     video_started_ = true;
     const int scale = options.scale > 0 ? options.scale : LargestScaleThatFits();
@@ -43,6 +47,14 @@ class WindowFrontend final : public Frontend {
                                flags);
     if (window_ == nullptr) return Fail(error);
     SDL_SetWindowMinimumSize(window_, 160, 120);
+    // Without a GPU the picture goes straight into the window surface: SDL's
+    // software renderer would clear and stretch it pixel by pixel each frame.
+    draws_on_surface_ = choice == RendererChoice::kSoftware && SurfaceTakesOurColours();
+    if (draws_on_surface_) {
+      Present(false);
+      audio_ = std::make_unique<SpeakerAudio>(options.mute);
+      return true;
+    }
     // No vsync: presenting never blocks the demo thread, whose pace the
     // sleeping pacer sets; the compositor shows the latest frame at each refresh.
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -62,11 +74,15 @@ class WindowFrontend final : public Frontend {
     if (stop_ || frame.skipping) return stop_;
     const bool graphics = frame.mode == platform::VideoMode::Graphics13h;
     if (graphics) {
-      const bool changed = !shown_graphics_ || std::memcmp(pixels_.data(), frame.pixels, pixels_.size()) != 0 ||
-                           std::memcmp(dac_.data(), frame.dac, dac_.size()) != 0;
-      if (changed) {
-        std::memcpy(pixels_.data(), frame.pixels, pixels_.size());
+      const bool dac_changed = !shown_graphics_ || std::memcmp(dac_.data(), frame.dac, dac_.size()) != 0;
+      const bool pixels_changed =
+          !shown_graphics_ || std::memcmp(pixels_.data(), frame.pixels, pixels_.size()) != 0;
+      if (dac_changed) {
         std::memcpy(dac_.data(), frame.dac, dac_.size());
+        RebuildColours();
+      }
+      if (dac_changed || pixels_changed) {
+        std::memcpy(pixels_.data(), frame.pixels, pixels_.size());
         Upload();
         needs_present_ = true;
       }
@@ -135,20 +151,34 @@ class WindowFrontend final : public Frontend {
     std::fprintf(stderr, "%s\n", message.c_str());
   }
 
-  void Upload() {
-    std::array<Uint32, 256> colours{};
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-      colours[i] = 0xFF000000u | static_cast<Uint32>(platform::Expand6To8(dac_[3 * i] & 0x3F)) << 16 |
-                   static_cast<Uint32>(platform::Expand6To8(dac_[3 * i + 1] & 0x3F)) << 8 |
-                   static_cast<Uint32>(platform::Expand6To8(dac_[3 * i + 2] & 0x3F));
+  bool SurfaceTakesOurColours() {
+    const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    return surface != nullptr && surface->format->BytesPerPixel == 4;
+  }
+
+  void RebuildColours() {
+    const SDL_Surface* surface = draws_on_surface_ ? SDL_GetWindowSurface(window_) : nullptr;
+    for (std::size_t i = 0; i < colours_.size(); ++i) {
+      colours_[i] = 0xFF000000u | static_cast<Uint32>(platform::Expand6To8(dac_[3 * i] & 0x3F)) << 16 |
+                    static_cast<Uint32>(platform::Expand6To8(dac_[3 * i + 1] & 0x3F)) << 8 |
+                    static_cast<Uint32>(platform::Expand6To8(dac_[3 * i + 2] & 0x3F));
+      if (surface != nullptr) {
+        colours_[i] = SDL_MapRGB(surface->format, platform::Expand6To8(dac_[3 * i] & 0x3F),
+                                 platform::Expand6To8(dac_[3 * i + 1] & 0x3F),
+                                 platform::Expand6To8(dac_[3 * i + 2] & 0x3F));
+      }
     }
+  }
+
+  void Upload() {
+    if (draws_on_surface_) return;
     void* target = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &target, &pitch) != 0) return;
     for (int y = 0; y < kScreenHeight; ++y) {
       auto* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(target) + y * pitch);
       const std::uint8_t* source = pixels_.data() + y * kScreenWidth;
-      for (int x = 0; x < kScreenWidth; ++x) row[x] = colours[source[x]];
+      for (int x = 0; x < kScreenWidth; ++x) row[x] = colours_[source[x]];
     }
     SDL_UnlockTexture(texture_);
   }
@@ -165,8 +195,36 @@ class WindowFrontend final : public Frontend {
                  static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
   }
 
+  void PresentOnSurface(bool graphics) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+    Rect fit = FitPicture(surface->w, surface->h);
+    if (!graphics) fit = Rect{};
+    // Black only around the picture: the picture covers the rest.
+    const SDL_Rect bands[] = {
+        {0, 0, surface->w, fit.y},
+        {0, fit.y + fit.height, surface->w, surface->h - fit.y - fit.height},
+        {0, fit.y, fit.x, fit.height},
+        {fit.x + fit.width, fit.y, surface->w - fit.x - fit.width, fit.height},
+    };
+    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+    for (const SDL_Rect& band : bands) {
+      if (band.w > 0 && band.h > 0) SDL_FillRect(surface, &band, black);
+    }
+    if (graphics) {
+      if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+      ScalePicture(pixels_.data(), colours_, surface->pixels, surface->pitch, fit);
+      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    }
+    SDL_UpdateWindowSurface(window_);
+  }
+
   void Present(bool graphics) {
     needs_present_ = false;
+    if (draws_on_surface_) {
+      PresentOnSurface(graphics);
+      return;
+    }
     int width = 0;
     int height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
@@ -186,12 +244,15 @@ class WindowFrontend final : public Frontend {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   bool video_started_ = false;
+  bool draws_on_surface_ = false;
   bool stop_ = false;
   bool needs_present_ = false;
   bool shown_graphics_ = false;
   bool first_frame_reported_ = false;
   std::array<std::uint8_t, kPlaneBytes> pixels_{};
   std::array<std::uint8_t, 768> dac_{};
+  // The DAC as ARGB8888, rebuilt only when the DAC changes.
+  std::array<Uint32, 256> colours_{};
 };
 
 }  // namespace

@@ -61,8 +61,10 @@ class WindowFrontendTest : public ::testing::Test {
     if (server_) server_->Signal(SIGTERM);
   }
 
-  std::unique_ptr<ChildProcess> StartQuorl(const std::vector<std::string>& arguments) {
+  std::unique_ptr<ChildProcess> StartQuorl(const std::vector<std::string>& arguments,
+                                          const std::vector<std::string>& extra_environment = {}) {
     environment_ = {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"};
+    environment_.insert(environment_.end(), extra_environment.begin(), extra_environment.end());
     return std::make_unique<ChildProcess>(QUORL_BINARY, arguments, dir_.path(), environment_,
                                           (dir_.path() / "quorl.out").string());
   }
@@ -80,7 +82,16 @@ class WindowFrontendTest : public ::testing::Test {
   std::unique_ptr<ChildProcess> server_;
 };
 
-TEST_F(WindowFrontendTest, GivenTheHeldWalkPictureWhenShownAtScale2ThenTheWindowMatchesTheDumpPixelByPixel) {
+// Under Xvfb the window draws on its surface by itself; SDL_RENDER_DRIVER
+// set by the user takes it through an SDL renderer instead.
+class WindowPictureTest : public WindowFrontendTest, public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+INSTANTIATE_TEST_SUITE_P(Paths, WindowPictureTest,
+                         ::testing::Values(std::vector<std::string>{},
+                                           std::vector<std::string>{"SDL_RENDER_DRIVER=software"},
+                                           std::vector<std::string>{"SDL_RENDER_DRIVER=opengl"}));
+
+TEST_P(WindowPictureTest, GivenTheHeldWalkPictureWhenShownAtScale2ThenTheWindowMatchesTheDumpPixelByPixel) {
   // At --speed=max the walk takes no time, and its picture is held for 10 s.
   const std::vector<std::string> common = {"--start-at=walk", "--speed=max", "--clock=12:34:56.78"};
   std::vector<std::string> headless = common;
@@ -93,7 +104,7 @@ TEST_F(WindowFrontendTest, GivenTheHeldWalkPictureWhenShownAtScale2ThenTheWindow
 
   std::vector<std::string> window = common;
   window.insert(window.end(), {"--frontend=window", "--scale=2"});
-  auto quorl = StartQuorl(window);
+  auto quorl = StartQuorl(window, GetParam());
   std::this_thread::sleep_for(3s);
   const Image shot = Screenshot();
   ASSERT_EQ(shot.width, kScreenWidth);
