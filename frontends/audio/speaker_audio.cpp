@@ -1,10 +1,10 @@
 #include "audio/speaker_audio.h"
 
+#include <SDL.h>
+
 #include <cstdio>
 
-#ifdef QUORL_HAVE_SDL2
-#include <SDL.h>
-#endif
+#include "modules/modules.h"
 
 namespace frontends {
 
@@ -39,8 +39,6 @@ void Stretch(const std::vector<std::int16_t>& block, int delta, std::vector<std:
 }
 
 }  // namespace
-
-#ifdef QUORL_HAVE_SDL2
 
 SpeakerAudio::SpeakerAudio(bool mute) : synth_(kSampleRateHz) {
   if (mute) return;
@@ -92,16 +90,6 @@ void SpeakerAudio::Queue(const std::vector<std::int16_t>& block) {
   }
 }
 
-#else
-
-SpeakerAudio::SpeakerAudio(bool mute) : synth_(kSampleRateHz) {
-  if (!mute) std::fprintf(stderr, "quorl: built without audio; playing silently\n");
-}
-void SpeakerAudio::Close() {}
-void SpeakerAudio::Queue(const std::vector<std::int16_t>& block) { (void)block; (void)Stretch; }
-
-#endif
-
 SpeakerAudio::~SpeakerAudio() { Close(); }
 
 void SpeakerAudio::OnFrame(const platform::Frame& frame) {
@@ -119,5 +107,7 @@ void SpeakerAudio::OnFrame(const platform::Frame& frame) {
   synth_.Render(frame.speaker, frame.time, block_);
   Queue(block_);
 }
+
+std::unique_ptr<SoundOutput> OpenSdlAudio(bool mute) { return std::make_unique<SpeakerAudio>(mute); }
 
 }  // namespace frontends

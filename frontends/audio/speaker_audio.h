@@ -6,30 +6,30 @@
 // slaved to the pacing clock: when the device's clock runs faster or slower
 // than the host's, a frame's block is stretched or shrunk by one sample, so
 // the delay stays put over hours. With no device, or --mute, it is silent.
+// Only quorl-sdl.so and the tests hold this code.
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
 
+#include "audio/sound_output.h"
 #include "audio/speaker_synth.h"
-#include "platform/sink.h"
 
 namespace frontends {
 
-class SpeakerAudio {
+class SpeakerAudio final : public SoundOutput {
  public:
   // Opens the default device; on failure says so once on stderr and stays
   // silent. With `mute` it opens nothing.
   explicit SpeakerAudio(bool mute);
-  ~SpeakerAudio();
+  ~SpeakerAudio() override;
   SpeakerAudio(const SpeakerAudio&) = delete;
   SpeakerAudio& operator=(const SpeakerAudio&) = delete;
 
   // Call once per frame after pacing; skipping frames only update the
   // speaker's state.
-  void OnFrame(const platform::Frame& frame);
-  void Close();
+  void OnFrame(const platform::Frame& frame) override;
+  void Close() override;
   bool playing() const { return device_ != 0; }
 
  private:

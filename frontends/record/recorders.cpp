@@ -46,15 +46,6 @@ std::optional<VideoContainer> ContainerForPath(const std::string& path) {
   return std::nullopt;
 }
 
-#ifndef QUORL_HAVE_FFMPEG
-bool VideoRecordingAvailable() { return false; }
-
-std::unique_ptr<Frontend> MakeVideoRecorder(const std::string&, VideoContainer, int, std::string& error) {
-  error = "quorl: this build cannot record video (it was built without FFmpeg)";
-  return nullptr;
-}
-#endif
-
 std::unique_ptr<Frontend> MakeRecorders(const driver::Options& options, bool show_progress, std::string& error) {
   error.clear();
   if (!options.wav_path && !options.record_path) return nullptr;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/dumps.h"
+#include "modules/modules.h"
 #include "record/outcome.h"
 #include "record/speaker_track.h"
 #include "record/video_output.h"
@@ -97,9 +98,7 @@ class VideoRecorder final : public Frontend {
 
 }  // namespace
 
-bool VideoRecordingAvailable() { return true; }
-
-std::unique_ptr<Frontend> MakeVideoRecorder(const std::string& path, VideoContainer container, int scale,
+std::unique_ptr<Frontend> OpenVideoRecorder(const std::string& path, VideoContainer container, int scale,
                                             std::string& error) {
   auto recorder = std::make_unique<VideoRecorder>();
   error = recorder->Open(path, container, scale);

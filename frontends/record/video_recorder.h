@@ -18,7 +18,8 @@ std::optional<VideoContainer> ContainerForPath(const std::string& path);
 // True when this build can record video at all.
 bool VideoRecordingAvailable();
 
-// Opens FILE.part and sets up the encoders; nullptr and error on failure.
+// Opens FILE.part and sets up the encoders; nullptr and error on failure
+// (also when the build has no FFmpeg or the program cannot load it).
 std::unique_ptr<Frontend> MakeVideoRecorder(const std::string& path, VideoContainer container, int scale,
                                             std::string& error);
 

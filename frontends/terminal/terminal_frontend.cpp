@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "audio/speaker_audio.h"
+#include "audio/sound_output.h"
 #include "common/frontend.h"
 #include "common/pacer.h"
 #include "terminal/half_blocks.h"
@@ -26,16 +26,16 @@ constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
 
 class TerminalFrontend final : public Frontend {
  public:
-  explicit TerminalFrontend(const driver::Options& options) : audio_(options.mute) {}
+  explicit TerminalFrontend(const driver::Options& options) : audio_(MakeSpeakerOutput(options.mute)) {}
   ~TerminalFrontend() override { Close(); }
 
   bool OnFrame(const platform::Frame& frame) override {
     if (frame.skipping) {
-      audio_.OnFrame(frame);
+      audio_->OnFrame(frame);
       return false;
     }
     const auto lag = pacer_.WaitFor(frame.time);
-    audio_.OnFrame(frame);
+    audio_->OnFrame(frame);
     if (!on_screen_ || failed_ || frame.mode != platform::VideoMode::Graphics13h) return false;
     const bool resized = CheckSize();
     const bool changed = resized || std::memcmp(pixels_.data(), frame.pixels, pixels_.size()) != 0 ||
@@ -70,7 +70,7 @@ class TerminalFrontend final : public Frontend {
 
   void Close() override {
     LeaveScreen();
-    audio_.Close();
+    audio_->Close();
   }
 
  private:
@@ -114,7 +114,7 @@ class TerminalFrontend final : public Frontend {
     if (!failed_ && !WriteAll(STDOUT_FILENO, text)) failed_ = true;
   }
 
-  SpeakerAudio audio_;
+  std::unique_ptr<SoundOutput> audio_;
   Pacer pacer_;
   HalfBlockPainter painter_;
   bool on_screen_ = false;
@@ -139,12 +139,5 @@ std::unique_ptr<Frontend> MakeTerminalFrontend(const driver::Options& options, s
   }
   return std::make_unique<TerminalFrontend>(options);
 }
-
-#ifndef QUORL_HAVE_SDL2
-std::unique_ptr<Frontend> MakeWindowFrontend(const driver::Options&, std::string& error) {
-  error = "quorl: this build has no window front end (SDL2 was not found)";
-  return nullptr;
-}
-#endif
 
 }  // namespace frontends

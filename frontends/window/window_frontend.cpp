@@ -12,6 +12,7 @@
 #include "common/frontend.h"
 #include "common/pacer.h"
 #include "common/screenshot.h"
+#include "modules/modules.h"
 #include "platform/dac.h"
 #include "window/integer_scaler.h"
 #include "window/renderer_choice.h"
@@ -257,7 +258,7 @@ class WindowFrontend final : public Frontend {
 
 }  // namespace
 
-std::unique_ptr<Frontend> MakeWindowFrontend(const driver::Options& options, std::string& error) {
+std::unique_ptr<Frontend> OpenSdlWindow(const driver::Options& options, std::string& error) {
   auto frontend = std::make_unique<WindowFrontend>();
   if (!frontend->Open(options, error)) return nullptr;
   return frontend;

@@ -31,7 +31,7 @@ ChildProgram::ChildProgram(const std::vector<std::string>& arguments, const std:
   err_path_ = std::filesystem::temp_directory_path() / (stem + ".err");
   own_stdout_ = setup.stdout_fd < 0;
   std::vector<std::string> copies(arguments);
-  std::string program = QUORL_BINARY;
+  std::string program = setup.program.empty() ? std::string(QUORL_BINARY) : setup.program.string();
   std::vector<char*> argv;
   argv.push_back(program.data());
   for (auto& a : copies) argv.push_back(a.data());
@@ -48,6 +48,7 @@ ChildProgram::ChildProgram(const std::vector<std::string>& arguments, const std:
     ::dup2(err, 2);
     ::dup2(in, 0);
     for (const auto& name : setup.unset_environment) ::unsetenv(name.c_str());
+    for (const auto& assignment : setup.set_environment) ::putenv(const_cast<char*>(assignment.c_str()));
     // A test runner may have left signals blocked or ignored; the program
     // starts as a shell would start it.
     sigset_t none;

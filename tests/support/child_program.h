@@ -1,7 +1,8 @@
 #pragma once
 // The real quorl program as a child that a test can watch and signal while
 // it runs: standard output to a pipe or file descriptor of the test's
-// choosing, environment variables taken away, /proc status readable.
+// choosing, environment variables taken away or added, /proc status
+// readable.
 
 #include <sys/types.h>
 
@@ -20,6 +21,10 @@ struct ChildSetup {
   // -1: standard output goes to a file that Wait() reads back.
   int stdout_fd = -1;
   std::vector<std::string> unset_environment;
+  // NAME=value entries added to the environment.
+  std::vector<std::string> set_environment;
+  // Empty: the built program.
+  std::filesystem::path program;
 };
 
 class ChildProgram {

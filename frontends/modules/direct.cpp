@@ -1,0 +1,50 @@
+// The factories for code that links the modules' code directly (the tests
+// and benchmarks): no loading, the same front ends.
+
+#include <cstdio>
+
+#include "modules/modules.h"
+
+namespace frontends {
+
+std::unique_ptr<Frontend> MakeWindowFrontend(const driver::Options& options, std::string& error) {
+#ifdef QUORL_HAVE_SDL2
+  return OpenSdlWindow(options, error);
+#else
+  (void)options;
+  error = "quorl: this build has no window front end (SDL2 was not found)";
+  return nullptr;
+#endif
+}
+
+std::unique_ptr<SoundOutput> MakeSpeakerOutput(bool mute) {
+#ifdef QUORL_HAVE_SDL2
+  return OpenSdlAudio(mute);
+#else
+  if (!mute) std::fprintf(stderr, "quorl: built without audio; playing silently\n");
+  return std::make_unique<SoundOutput>();
+#endif
+}
+
+bool VideoRecordingAvailable() {
+#ifdef QUORL_HAVE_FFMPEG
+  return true;
+#else
+  return false;
+#endif
+}
+
+std::unique_ptr<Frontend> MakeVideoRecorder(const std::string& path, VideoContainer container, int scale,
+                                            std::string& error) {
+#ifdef QUORL_HAVE_FFMPEG
+  return OpenVideoRecorder(path, container, scale, error);
+#else
+  (void)path;
+  (void)container;
+  (void)scale;
+  error = "quorl: this build cannot record video (it was built without FFmpeg)";
+  return nullptr;
+#endif
+}
+
+}  // namespace frontends

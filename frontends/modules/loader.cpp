@@ -1,0 +1,100 @@
+// The program's factories: each loads its module from the program's own
+// directory the first time a run asks for it. The directory comes from the
+// kernel's link to the running executable, never from the working directory
+// or the environment, so outside input cannot choose the code that runs.
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "modules/modules.h"
+
+namespace frontends {
+
+namespace {
+
+std::string ProgramDirectory(std::string& error) {
+  std::string path(4096, '\0');
+  const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) {
+    error = "cannot find the program's own directory";
+    return {};
+  }
+  path.resize(static_cast<std::size_t>(length));
+  return path.substr(0, path.rfind('/') + 1);
+}
+
+// The module is never unloaded: the objects it makes live until the end.
+template <typename Entry>
+Entry FindEntry(const char* module, const char* symbol, std::string& error) {
+  const std::string directory = ProgramDirectory(error);
+  if (directory.empty()) return nullptr;
+  const std::string path = directory + module;
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    error = ::dlerror();
+    return nullptr;
+  }
+  void* entry = ::dlsym(handle, symbol);
+  if (entry == nullptr) {
+    error = ::dlerror();
+    return nullptr;
+  }
+  return reinterpret_cast<Entry>(entry);
+}
+
+}  // namespace
+
+std::unique_ptr<Frontend> MakeWindowFrontend(const driver::Options& options, std::string& error) {
+#ifdef QUORL_HAVE_SDL2
+  std::string why;
+  const auto open = FindEntry<WindowEntry>(kSdlModule, kWindowEntry, why);
+  if (open == nullptr) {
+    error = "quorl: cannot open a window: " + why;
+    return nullptr;
+  }
+  return std::unique_ptr<Frontend>(open(&options, &error));
+#else
+  (void)options;
+  error = "quorl: this build has no window front end (SDL2 was not found)";
+  return nullptr;
+#endif
+}
+
+std::unique_ptr<SoundOutput> MakeSpeakerOutput(bool mute) {
+  if (mute) return std::make_unique<SoundOutput>();
+#ifdef QUORL_HAVE_SDL2
+  std::string why;
+  const auto open = FindEntry<AudioEntry>(kSdlModule, kAudioEntry, why);
+  if (open == nullptr) {
+    std::fprintf(stderr, "quorl: no audio device (%s); playing silently\n", why.c_str());
+    return std::make_unique<SoundOutput>();
+  }
+  return std::unique_ptr<SoundOutput>(open(false));
+#else
+  std::fprintf(stderr, "quorl: built without audio; playing silently\n");
+  return std::make_unique<SoundOutput>();
+#endif
+}
+
+std::unique_ptr<Frontend> MakeVideoRecorder(const std::string& path, VideoContainer container, int scale,
+                                            std::string& error) {
+#ifdef QUORL_HAVE_FFMPEG
+  std::string why;
+  const auto open = FindEntry<VideoEntry>(kVideoModule, kVideoEntry, why);
+  if (open == nullptr) {
+    error = "quorl: cannot record video: " + why;
+    return nullptr;
+  }
+  return std::unique_ptr<Frontend>(open(&path, static_cast<int>(container), scale, &error));
+#else
+  (void)path;
+  (void)container;
+  (void)scale;
+  error = "quorl: this build cannot record video (it was built without FFmpeg)";
+  return nullptr;
+#endif
+}
+
+}  // namespace frontends

@@ -1,0 +1,41 @@
+#pragma once
+// The program loads SDL and FFmpeg only when a run asks for them: the
+// window and the audio device live in quorl-sdl.so, video recording in
+// quorl-video.so, both beside the program. A module takes the core and the
+// common front-end code from the program itself, so there is one emulated
+// PC. The test binary links the same code directly.
+//
+// The modules' own factories carry names of their own: the program's
+// loading factories are exported too, and a module calling a name that the
+// program also defines would reach the program's.
+
+#include <memory>
+#include <string>
+
+#include "audio/sound_output.h"
+#include "common/frontend.h"
+#include "record/video_recorder.h"
+
+namespace frontends {
+
+// In quorl-sdl.so.
+std::unique_ptr<Frontend> OpenSdlWindow(const driver::Options& options, std::string& error);
+std::unique_ptr<SoundOutput> OpenSdlAudio(bool mute);
+
+// In quorl-video.so.
+std::unique_ptr<Frontend> OpenVideoRecorder(const std::string& path, VideoContainer container, int scale,
+                                            std::string& error);
+
+inline constexpr const char* kSdlModule = "quorl-sdl.so";
+inline constexpr const char* kVideoModule = "quorl-video.so";
+inline constexpr const char* kWindowEntry = "quorl_open_window";
+inline constexpr const char* kAudioEntry = "quorl_open_audio";
+inline constexpr const char* kVideoEntry = "quorl_open_video_recorder";
+
+// The entry points' types: plain pointers across the boundary; the caller
+// owns what comes back.
+using WindowEntry = Frontend* (*)(const driver::Options* options, std::string* error);
+using AudioEntry = SoundOutput* (*)(bool mute);
+using VideoEntry = Frontend* (*)(const std::string* path, int container, int scale, std::string* error);
+
+}  // namespace frontends

@@ -1,0 +1,16 @@
+// The entry points of quorl-sdl.so.
+
+#include "modules/modules.h"
+
+extern "C" {
+
+frontends::Frontend* quorl_open_window(const driver::Options* options, std::string* error) {
+  return frontends::OpenSdlWindow(*options, *error).release();
+}
+
+frontends::SoundOutput* quorl_open_audio(bool mute) { return frontends::OpenSdlAudio(mute).release(); }
+
+}  // extern "C"
+
+static_assert(std::is_same_v<decltype(&quorl_open_window), frontends::WindowEntry>);
+static_assert(std::is_same_v<decltype(&quorl_open_audio), frontends::AudioEntry>);
