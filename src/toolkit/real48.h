@@ -96,6 +96,52 @@ inline Real48 Finish(std::int64_t exponent_part, std::int64_t significand_part, 
                             static_cast<std::uint64_t>(significand_part));
 }
 
+// Set at start-up when the processor has lzcnt, one cycle where bsr takes
+// four: the cancellation path below lies on the Mandelbrot scan's chains.
+extern const bool g_has_lzcnt;
+
+// x != 0.
+inline int LeadingZeros(std::uint64_t x) {
+#if defined(__LZCNT__) || !defined(__x86_64__) || !defined(__GNUC__)
+  return std::countl_zero(x);
+#else
+  if (g_has_lzcnt) {
+    std::uint64_t zeros = 0;
+    asm("lzcnt %1, %0" : "=r"(zeros) : "r"(x) : "cc");
+    return static_cast<int>(zeros);
+  }
+  return std::countl_zero(x);
+#endif
+}
+
+// A sum or difference whose larger operand has an exponent near either end
+// of the range, where the result may leave it.
+Real48 AddNearRangeEnds(std::uint64_t large, std::uint64_t aligned_magnitude);
+
+// x < y ? if_below : otherwise, and x != 0 ? if_set : otherwise, as
+// conditional moves. The compiler turns the plain forms into branches, which
+// miss about every other time on conditions such as which operand is larger.
+inline std::uint64_t SelectBelow(std::uint64_t x, std::uint64_t y, std::uint64_t if_below, std::uint64_t otherwise) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  asm("cmp %[y], %[x]\n\tcmovb %[if_below], %[result]"
+      : [result] "+r"(otherwise)
+      : [x] "r"(x), [y] "r"(y), [if_below] "r"(if_below)
+      : "cc");
+  return otherwise;
+#else
+  return x < y ? if_below : otherwise;
+#endif
+}
+
+inline std::uint64_t SelectSet(std::uint64_t x, std::uint64_t if_set, std::uint64_t otherwise) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  asm("test %[x], %[x]\n\tcmovnz %[if_set], %[result]" : [result] "+r"(otherwise) : [x] "r"(x), [if_set] "r"(if_set) : "cc");
+  return otherwise;
+#else
+  return x != 0 ? if_set : otherwise;
+#endif
+}
+
 // a + b on packed values, b's sign already flipped for a subtraction.
 // Both operands' exponents and wide significands are formed before it is
 // known which is larger, so that only selects follow the comparison.
@@ -142,7 +188,7 @@ inline Real48 AddPacked(std::uint64_t a, std::uint64_t b) {
   // Below 2^46 the operands were at most one place apart, so the lowest bit
   // that can be set is bit 7 and the result is exact: moved to the top, its
   // 40 bits are cut out whole.
-  const int leading_zeros = __builtin_clzll(difference);  // undefined for 0, excluded above
+  const int leading_zeros = LeadingZeros(difference);
   const std::uint64_t normalised = (difference << leading_zeros) >> 24;
   return Finish(exponent_part + (std::int64_t{16} - leading_zeros) * (std::int64_t{1} << 39),
                 static_cast<std::int64_t>(normalised), large & Real48::kSignBit);
