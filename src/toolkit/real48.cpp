@@ -42,16 +42,6 @@ const bool g_has_lzcnt = [] {
 const bool g_has_lzcnt = false;
 #endif
 
-Real48 AddNearRangeEnds(std::uint64_t large, std::uint64_t aligned_magnitude) {
-  if (aligned_magnitude == 0) return Real48();
-  // The top bit moved to bit 63 leaves the 40 kept bits above bit 23, the
-  // rounding bit at 23.
-  const int leading_zeros = std::countl_zero(aligned_magnitude);
-  const std::uint64_t rounded = (((aligned_magnitude << leading_zeros) >> 23) + 1) >> 1;
-  const auto exponent = static_cast<std::int64_t>((large & Real48::kMagnitudeMask) >> 39) + 16 - leading_zeros;
-  return Finish((exponent - 1) * (std::int64_t{1} << 39) + static_cast<std::int64_t>(rounded), large & Real48::kSignBit);
-}
-
 Real48 OutOfRange(std::int64_t packed_magnitude) {
   if (packed_magnitude < static_cast<std::int64_t>(Real48::kHiddenBit)) return Real48();
   throw platform::RuntimeFault(platform::kErrorFloatingOverflow, platform::FaultSite::RealArithmetic);

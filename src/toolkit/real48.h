@@ -97,10 +97,11 @@ inline Real48 Finish(std::int64_t exponent_part, std::int64_t significand_part, 
 }
 
 // Set at start-up when the processor has lzcnt, one cycle where bsr takes
-// four: the cancellation path below lies on the Mandelbrot scan's chains.
+// four on the cancellation path below. Read before it is set, it is false
+// and the plain count serves.
 extern const bool g_has_lzcnt;
 
-// x != 0.
+// The leading zero bits of x, which is not 0.
 inline int LeadingZeros(std::uint64_t x) {
 #if defined(__LZCNT__) || !defined(__x86_64__) || !defined(__GNUC__)
   return std::countl_zero(x);
@@ -111,34 +112,6 @@ inline int LeadingZeros(std::uint64_t x) {
     return static_cast<int>(zeros);
   }
   return std::countl_zero(x);
-#endif
-}
-
-// A sum or difference whose larger operand has an exponent near either end
-// of the range, where the result may leave it.
-Real48 AddNearRangeEnds(std::uint64_t large, std::uint64_t aligned_magnitude);
-
-// x < y ? if_below : otherwise, and x != 0 ? if_set : otherwise, as
-// conditional moves. The compiler turns the plain forms into branches, which
-// miss about every other time on conditions such as which operand is larger.
-inline std::uint64_t SelectBelow(std::uint64_t x, std::uint64_t y, std::uint64_t if_below, std::uint64_t otherwise) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  asm("cmp %[y], %[x]\n\tcmovb %[if_below], %[result]"
-      : [result] "+r"(otherwise)
-      : [x] "r"(x), [y] "r"(y), [if_below] "r"(if_below)
-      : "cc");
-  return otherwise;
-#else
-  return x < y ? if_below : otherwise;
-#endif
-}
-
-inline std::uint64_t SelectSet(std::uint64_t x, std::uint64_t if_set, std::uint64_t otherwise) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  asm("test %[x], %[x]\n\tcmovnz %[if_set], %[result]" : [result] "+r"(otherwise) : [x] "r"(x), [if_set] "r"(if_set) : "cc");
-  return otherwise;
-#else
-  return x != 0 ? if_set : otherwise;
 #endif
 }
 
