@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
+#endif
+
 #include "platform/runtime.h"
 
 namespace toolkit {
@@ -27,6 +31,16 @@ std::uint64_t DivideWide(std::uint64_t high, std::uint64_t low, std::uint64_t di
 }  // namespace
 
 namespace real48_detail {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// CPUID 80000001h reports lzcnt in bit 5 of ECX.
+const bool g_has_lzcnt = [] {
+  unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+  return __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) != 0 && (ecx & (1u << 5)) != 0;
+}();
+#else
+const bool g_has_lzcnt = false;
+#endif
 
 Real48 OutOfRange(std::int64_t packed_magnitude) {
   if (packed_magnitude < static_cast<std::int64_t>(Real48::kHiddenBit)) return Real48();

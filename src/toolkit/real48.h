@@ -96,6 +96,25 @@ inline Real48 Finish(std::int64_t exponent_part, std::int64_t significand_part, 
                             static_cast<std::uint64_t>(significand_part));
 }
 
+// Set at start-up when the processor has lzcnt, one cycle where bsr takes
+// four on the cancellation path below. Read before it is set, it is false
+// and the plain count serves.
+extern const bool g_has_lzcnt;
+
+// The leading zero bits of x, which is not 0.
+inline int LeadingZeros(std::uint64_t x) {
+#if defined(__LZCNT__) || !defined(__x86_64__) || !defined(__GNUC__)
+  return std::countl_zero(x);
+#else
+  if (g_has_lzcnt) {
+    std::uint64_t zeros = 0;
+    asm("lzcnt %1, %0" : "=r"(zeros) : "r"(x) : "cc");
+    return static_cast<int>(zeros);
+  }
+  return std::countl_zero(x);
+#endif
+}
+
 // a + b on packed values, b's sign already flipped for a subtraction.
 // Both operands' exponents and wide significands are formed before it is
 // known which is larger, so that only selects follow the comparison.
@@ -142,7 +161,7 @@ inline Real48 AddPacked(std::uint64_t a, std::uint64_t b) {
   // Below 2^46 the operands were at most one place apart, so the lowest bit
   // that can be set is bit 7 and the result is exact: moved to the top, its
   // 40 bits are cut out whole.
-  const int leading_zeros = __builtin_clzll(difference);  // undefined for 0, excluded above
+  const int leading_zeros = LeadingZeros(difference);
   const std::uint64_t normalised = (difference << leading_zeros) >> 24;
   return Finish(exponent_part + (std::int64_t{16} - leading_zeros) * (std::int64_t{1} << 39),
                 static_cast<std::int64_t>(normalised), large & Real48::kSignBit);

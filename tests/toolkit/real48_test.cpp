@@ -238,6 +238,30 @@ TEST(Real48Test, GivenMandelbrotWindowWhenScannedThenColumnsAndRowsLandOneToOne)
   EXPECT_EQ(rows, 199);
 }
 
+TEST(Real48Test, GivenEveryTopBitWhenLeadingZerosCountedThenTheyMatchThePlainCount) {
+  // Whichever instruction the processor offers, the count is the same: a lone
+  // top bit, and the same bit with every bit below it set.
+  for (int top = 0; top < 64; ++top) {
+    const std::uint64_t lone = std::uint64_t{1} << top;
+    const std::uint64_t filled = lone | (lone - 1);
+    EXPECT_EQ(toolkit::real48_detail::LeadingZeros(lone), 63 - top) << top;
+    EXPECT_EQ(toolkit::real48_detail::LeadingZeros(filled), 63 - top) << top;
+  }
+}
+
+TEST(Real48Test, GivenDeepCancellationWhenSubtractedThenTheExactDifferenceIsNormalised) {
+  // 1 - r for r near 1, from one place apart and from the same exponent,
+  // down to a single bit left: the difference is exact.
+  const Real48 one = D(1.0);
+  for (int bits_left = 1; bits_left <= 38; ++bits_left) {
+    const std::uint64_t below = std::uint64_t{1} << (bits_left - 1);
+    const Real48 just_below = Make(0x80, false, kAllOnes - below + 1);  // 1 - below * 2^-40
+    const Real48 just_above = Make(0x81, false, below);                   // 1 + below * 2^-39
+    EXPECT_EQ((one - just_below).ToDouble(), std::ldexp(static_cast<double>(below), -40)) << bits_left;
+    EXPECT_EQ((one - just_above).ToDouble(), -std::ldexp(static_cast<double>(below), -39)) << bits_left;
+  }
+}
+
 // The outcome of one operation: the value's bytes or the fault code.
 struct Outcome {
   Bytes bytes{};
