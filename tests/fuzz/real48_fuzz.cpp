@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/runtime.h"
+#include "support/real48_outcome.h"
 #include "toolkit/real48.h"
 #include "toolkit/real48_reference.h"
 
@@ -18,20 +19,8 @@ namespace {
 
 using toolkit::Real48;
 
-struct Outcome {
-  std::array<std::uint8_t, 6> bytes{};
-  int fault = 0;
-  bool operator==(const Outcome&) const = default;
-};
-
-template <typename Operation>
-Outcome Evaluate(Operation operation) {
-  try {
-    return Outcome{operation().Bytes(), 0};
-  } catch (const platform::RuntimeFault& fault) {
-    return Outcome{{}, fault.code()};
-  }
-}
+using Outcome = testing_support::Real48Outcome;
+using testing_support::Evaluate;
 
 void Require(bool condition) {
   if (!condition) std::abort();

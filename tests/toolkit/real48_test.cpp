@@ -1,3 +1,4 @@
+#include "support/real48_outcome.h"
 #include "toolkit/real48.h"
 
 #include <gtest/gtest.h>
@@ -262,21 +263,8 @@ TEST(Real48Test, GivenDeepCancellationWhenSubtractedThenTheExactDifferenceIsNorm
   }
 }
 
-// The outcome of one operation: the value's bytes or the fault code.
-struct Outcome {
-  Bytes bytes{};
-  int fault = 0;
-  bool operator==(const Outcome&) const = default;
-};
-
-template <typename Operation>
-Outcome Evaluate(Operation operation) {
-  try {
-    return Outcome{operation().Bytes(), 0};
-  } catch (const platform::RuntimeFault& fault) {
-    return Outcome{{}, fault.code()};
-  }
-}
+using Outcome = testing_support::Real48Outcome;
+using testing_support::Evaluate;
 
 // Operands that reach the interesting cases often: fractions with few
 // significant bits (so halfway products and sums are common), all-ones
