@@ -13,7 +13,7 @@ using Wide = __int128;
 
 // The band-limited step reaches from kBlepHalfWidth samples before an edge to
 // kBlepHalfWidth after it, tabulated at kBlepPhases points per sample.
-constexpr int kBlepHalfWidth = 16;
+constexpr int kBlepHalfWidth = kSynthDelaySamples;
 constexpr int kBlepPhases = 64;
 constexpr int kBlepPoints = 2 * kBlepHalfWidth * kBlepPhases + 1;
 // The step's band edge as a fraction of the sample rate: about 20 kHz at 48 kHz.

@@ -20,6 +20,10 @@
 
 namespace frontends {
 
+// How many samples the output runs behind emulated time: half the width of
+// the band-limited step, so that every edge that can shape a sample is known.
+inline constexpr int kSynthDelaySamples = 16;
+
 class SpeakerSynth {
  public:
   explicit SpeakerSynth(int sample_rate_hz = 48000);

@@ -18,9 +18,8 @@
 namespace frontends {
 
 inline constexpr int kRecordSampleRateHz = 48'000;
-// The synthesis sees every edge that can still shape a sample by running
-// this many samples behind emulated time; the track takes that back out.
-inline constexpr int kSynthDelaySamples = 16;
+// The synthesis runs kSynthDelaySamples behind emulated time; the track
+// takes that back out.
 
 class SpeakerTrack {
  public:
