@@ -42,7 +42,9 @@ class WindowFrontend final : public Frontend {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(error);
     video_started_ = true;
     const int scale = options.scale > 0 ? options.scale : LargestScaleThatFits();
-    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    // Hidden until graphics mode: the help text and "File not found" end the
+    // program in text mode, with no window flashing up.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("quorl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale,
                                flags);
@@ -97,6 +99,10 @@ class WindowFrontend final : public Frontend {
       ReportFirstFrame();
     }
     return stop_;
+  }
+
+  void OnVideoMode(platform::VideoMode mode, platform::Ticks) override {
+    if (mode == platform::VideoMode::Graphics13h && window_ != nullptr) SDL_ShowWindow(window_);
   }
 
   void Close() override {
