@@ -13,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+// WaitUntil comes from here too.
+#include "support/child_program.h"
+
 namespace testing_support {
 
 inline bool ToolAvailable(const std::string& name) {
@@ -79,16 +82,5 @@ class ChildProcess {
   bool exited_ = false;
   int exit_code_ = -1;
 };
-
-// Polls until condition() holds or timeout passes; returns whether it held.
-template <typename Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return condition();
-}
 
 }  // namespace testing_support

@@ -59,7 +59,7 @@ class ChildProgram {
   bool own_stdout_ = true;
 };
 
-// Polls condition every millisecond until it holds or timeout passes.
+// Polls condition every 10 ms until it holds or timeout passes.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
 }  // namespace testing_support
