@@ -44,9 +44,9 @@ step "test suite under the sanitizers"
 # The window tests run without leak detection: the X11, GL and D-Bus
 # libraries that SDL loads and unloads again leave allocations that
 # LeakSanitizer reports from modules it can no longer name.
-(cd "$out/sanitize" && ctest --output-on-failure -j "$jobs" -E '^(SoakTest|WindowFrontendTest)\.')
+(cd "$out/sanitize" && ctest --output-on-failure -j "$jobs" -E '^SoakTest\.|Window(Frontend|Picture)Test\.')
 (cd "$out/sanitize" && ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j "$jobs" \
-  -R '^WindowFrontendTest\.')
+  -R 'Window(Frontend|Picture)Test\.')
 
 step "one full pass under the sanitizers"
 scratch=$(mktemp -d)
