@@ -172,8 +172,9 @@ inline Real48 AddPacked(std::uint64_t a, std::uint64_t b) {
 inline Real48 Add(Real48 a, Real48 b) { return real48_detail::AddPacked(a.packed(), b.packed()); }
 
 inline Real48 Subtract(Real48 a, Real48 b) {
-  const std::uint64_t negated_b = b.IsZero() ? 0 : b.packed() ^ Real48::kSignBit;
-  return real48_detail::AddPacked(a.packed(), negated_b);
+  // A zero b flipped this way has a zero magnitude, which AddPacked treats
+  // as zero: a comes back unchanged.
+  return real48_detail::AddPacked(a.packed(), b.packed() ^ Real48::kSignBit);
 }
 
 inline Real48 Multiply(Real48 a, Real48 b) {
