@@ -14,15 +14,6 @@
 
 namespace testing_support {
 
-namespace {
-
-std::string Slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-}  // namespace
-
 ChildProgram::ChildProgram(const std::vector<std::string>& arguments, const std::filesystem::path& cwd,
                            const ChildSetup& setup) {
   static std::atomic<int> counter{0};

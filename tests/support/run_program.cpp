@@ -12,14 +12,10 @@
 
 namespace testing_support {
 
-namespace {
-
 std::string Slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
-
-}  // namespace
 
 ProgramResult RunProgram(const std::vector<std::string>& arguments, const std::filesystem::path& cwd,
                          const std::vector<std::string>& environment, const std::string& stdout_path) {

@@ -33,5 +33,7 @@ class ScratchDirectory {
 };
 
 std::vector<unsigned char> ReadBytes(const std::filesystem::path& path);
+// The whole file as text (empty when it cannot be read).
+std::string Slurp(const std::filesystem::path& path);
 
 }  // namespace testing_support
