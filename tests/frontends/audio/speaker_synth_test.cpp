@@ -20,7 +20,7 @@ using platform::SpeakerChange;
 using platform::Ticks;
 
 constexpr int kRate = 48000;
-constexpr int kDelaySamples = 16;
+constexpr int kDelaySamples = frontends::kSynthDelaySamples;
 
 std::vector<std::int16_t> RenderInFrames(const std::vector<SpeakerChange>& changes, Ticks until) {
   SpeakerSynth synth(kRate);
