@@ -2,12 +2,16 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/dac.h"
 
 namespace frontends {
 
 namespace {
+
+constexpr std::size_t kPixels = kScreenWidth * kScreenHeight;
 
 std::uint8_t Clamp8(double value) {
   const long rounded = std::lround(value);
@@ -27,6 +31,26 @@ YuvPalette ToYuv(const RgbPalette& rgb) {
     yuv.v[i] = Clamp8(128.0 + (112.0 * r - 93.786 * g - 18.214 * b) / 255.0);
   }
   return yuv;
+}
+
+// Each of a row's 320 samples repeated `factor` times. The factor is a
+// constant in each instance, so the copies are a few wide stores.
+template <int kFactor>
+void WidenBy(const std::uint8_t* in, std::uint8_t* out) {
+  for (std::size_t x = 0; x < kScreenWidth; ++x) {
+    for (std::size_t k = 0; k < kFactor; ++k) out[x * kFactor + k] = in[x];
+  }
+}
+
+template <std::size_t... kFactors>
+constexpr auto MakeWideners(std::index_sequence<kFactors...>) {
+  return std::array<void (*)(const std::uint8_t*, std::uint8_t*), sizeof...(kFactors)>{
+      &WidenBy<static_cast<int>(kFactors) + 1>...};
+}
+
+void Widen(const std::uint8_t* in, int factor, std::uint8_t* out) {
+  static constexpr auto kWideners = MakeWideners(std::make_index_sequence<driver::kMaxScale>());
+  kWideners[static_cast<std::size_t>(factor - 1)](in, out);
 }
 
 }  // namespace
@@ -62,31 +86,57 @@ void ScaleToBgr0(const std::uint8_t* indices, const RgbPalette& palette, int sca
 }
 
 void ScaleToYuv420(const std::uint8_t* indices, const RgbPalette& palette, int scale, const YuvPlanes& out) {
+  // Each index looked up once: Y', Cb and Cr of the whole 320 x 200 picture.
   const YuvPalette yuv = ToYuv(palette);
-  const auto luma_bytes = static_cast<std::size_t>(kScreenWidth * scale);
-  for (int y = 0; y < kScreenHeight; ++y) {
-    std::uint8_t* first = out.y + static_cast<std::ptrdiff_t>(y * scale) * out.y_stride;
-    std::uint8_t* sample = first;
-    for (int x = 0; x < kScreenWidth; ++x) {
-      std::memset(sample, yuv.y[indices[y * kScreenWidth + x]], static_cast<std::size_t>(scale));
-      sample += scale;
-    }
-    for (int k = 1; k < scale; ++k) std::memcpy(first + static_cast<std::ptrdiff_t>(k) * out.y_stride, first, luma_bytes);
+  std::vector<std::uint8_t> planes(3 * kPixels);
+  std::uint8_t* const luma = planes.data();
+  std::uint8_t* const cb = luma + kPixels;
+  std::uint8_t* const cr = cb + kPixels;
+  for (std::size_t i = 0; i < kPixels; ++i) {
+    luma[i] = yuv.y[indices[i]];
+    cb[i] = yuv.u[indices[i]];
+    cr[i] = yuv.v[indices[i]];
   }
-  const int chroma_width = kScreenWidth * scale / 2;
-  const int chroma_height = kScreenHeight * scale / 2;
-  for (int cy = 0; cy < chroma_height; ++cy) {
-    const std::uint8_t* top = indices + (2 * cy / scale) * kScreenWidth;
-    const std::uint8_t* bottom = indices + ((2 * cy + 1) / scale) * kScreenWidth;
-    std::uint8_t* u = out.u + static_cast<std::ptrdiff_t>(cy) * out.u_stride;
-    std::uint8_t* v = out.v + static_cast<std::ptrdiff_t>(cy) * out.v_stride;
-    for (int cx = 0; cx < chroma_width; ++cx) {
-      const int left = 2 * cx / scale;
-      const int right = (2 * cx + 1) / scale;
-      const std::uint8_t a = top[left], b = top[right], c = bottom[left], d = bottom[right];
-      u[cx] = static_cast<std::uint8_t>((yuv.u[a] + yuv.u[b] + yuv.u[c] + yuv.u[d] + 2) / 4);
-      v[cx] = static_cast<std::uint8_t>((yuv.v[a] + yuv.v[b] + yuv.v[c] + yuv.v[d] + 2) / 4);
+
+  const auto width = static_cast<std::size_t>(kScreenWidth * scale);
+  std::array<std::uint8_t, kScreenWidth * driver::kMaxScale> line{};
+  for (int y = 0; y < kScreenHeight; ++y) {
+    Widen(luma + y * kScreenWidth, scale, line.data());
+    for (int k = 0; k < scale; ++k) {
+      std::memcpy(out.y + static_cast<std::ptrdiff_t>(y * scale + k) * out.y_stride, line.data(), width);
     }
+  }
+
+  // A chroma sample covers two luma samples each way. Where the scale is
+  // even they lie on one source pixel; otherwise the sample averages the
+  // pixels under them.
+  const std::size_t chroma_width = width / 2;
+  const int chroma_height = kScreenHeight * scale / 2;
+  std::array<std::uint8_t, kScreenWidth * driver::kMaxScale / 2> u_line{}, v_line{};
+  int last_top = -1, last_bottom = -1;
+  for (int cy = 0; cy < chroma_height; ++cy) {
+    const int top_row = 2 * cy / scale, bottom_row = (2 * cy + 1) / scale;
+    if (top_row != last_top || bottom_row != last_bottom) {
+      last_top = top_row;
+      last_bottom = bottom_row;
+      const std::uint8_t* top_u = cb + top_row * kScreenWidth;
+      const std::uint8_t* top_v = cr + top_row * kScreenWidth;
+      if (scale % 2 == 0) {
+        Widen(top_u, scale / 2, u_line.data());
+        Widen(top_v, scale / 2, v_line.data());
+      } else {
+        const std::uint8_t* bottom_u = cb + bottom_row * kScreenWidth;
+        const std::uint8_t* bottom_v = cr + bottom_row * kScreenWidth;
+        for (std::size_t cx = 0; cx < chroma_width; ++cx) {
+          const std::size_t left = 2 * cx / static_cast<std::size_t>(scale);
+          const std::size_t right = (2 * cx + 1) / static_cast<std::size_t>(scale);
+          u_line[cx] = static_cast<std::uint8_t>((top_u[left] + top_u[right] + bottom_u[left] + bottom_u[right] + 2) / 4);
+          v_line[cx] = static_cast<std::uint8_t>((top_v[left] + top_v[right] + bottom_v[left] + bottom_v[right] + 2) / 4);
+        }
+      }
+    }
+    std::memcpy(out.u + static_cast<std::ptrdiff_t>(cy) * out.u_stride, u_line.data(), chroma_width);
+    std::memcpy(out.v + static_cast<std::ptrdiff_t>(cy) * out.v_stride, v_line.data(), chroma_width);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "driver/options.h"
+
 namespace frontends {
 
 inline constexpr int kScreenWidth = 320;

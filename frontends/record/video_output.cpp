@@ -8,16 +8,22 @@ extern "C" {
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <deque>
 #include <vector>
 
 #include "platform/retrace.h"
 #include "record/speaker_track.h"
+#include "record/video_repeats.h"
 
 namespace frontends {
 
 namespace {
 
 constexpr int kIoBufferBytes = 1 << 16;
+
+// A keyframe at least every ten seconds of video, so that a player can seek.
+constexpr std::int64_t kKeyframeIntervalFrames = 700;
 
 // A pixel is 5/6 as wide as it is tall: 320 x 200 fills a 4:3 screen.
 constexpr AVRational kSampleAspect{5, 6};
@@ -60,12 +66,26 @@ struct VideoOutput::Codecs {
   AVFrame* picture = nullptr;
   AVFrame* sound = nullptr;
   AVPacket* packet = nullptr;
+  AVPacket* written = nullptr;
   int scale = 1;
+  // An unchanged picture goes out as a repeat frame where the stream allows.
+  H264Repeats repeats;
+  bool repeating = false;
+  // Frames sent to the encoder and not yet back, each with the repeats that
+  // follow it.
+  struct Pending {
+    std::int64_t pts = 0;
+    std::int64_t repeats = 0;
+  };
+  std::deque<Pending> pending;
+  std::int64_t frames_sent = 0;
+  std::int64_t keyframe_pts = 0;
   bool header_written = false;
   std::vector<std::int16_t> queued_samples;
   std::int64_t audio_pts = 0;
 
   ~Codecs() {
+    av_packet_free(&written);
     av_packet_free(&packet);
     av_frame_free(&sound);
     av_frame_free(&picture);
@@ -144,16 +164,23 @@ std::string VideoOutput::Open(const std::string& path, VideoContainer container,
     v.colorspace = AVCOL_SPC_SMPTE170M;
     v.color_primaries = AVCOL_PRI_SMPTE170M;
     v.color_trc = AVCOL_TRC_SMPTE170M;
-    v.gop_size = 700;
+    v.gop_size = static_cast<int>(kKeyframeIntervalFrames);
     // A batch recording should run well ahead of real time: the fastest preset
     // roughly doubles the speed for about 1.7 times the size of "superfast".
     av_opt_set(v.priv_data, "preset", "ultrafast", 0);
-    av_opt_set(v.priv_data, "crf", "20", 0);
+    av_opt_set_int(v.priv_data, "forced-idr", 1, 0);
+    // A constant quantiser: a picture the demo holds keeps the quality of
+    // its first frame, and the palette cycles, where every macroblock changes
+    // by a shade, keep theirs (a rate factor let them fall below 30 dB).
+    av_opt_set(v.priv_data, "qp", "24", 0);
   }
   if (av.format->oformat->flags & AVFMT_GLOBALHEADER) v.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (int e = avcodec_open2(&v, video_codec, nullptr); e < 0) {
     Fail(std::string("cannot open the ") + video_codec->name + " encoder", e);
     return error_;
+  }
+  if (!lossless && v.extradata != nullptr) {
+    av.repeating = av.repeats.Start(std::span<const std::uint8_t>(v.extradata, static_cast<std::size_t>(v.extradata_size)));
   }
 
   av.audio = avcodec_alloc_context3(audio_codec);
@@ -186,7 +213,8 @@ std::string VideoOutput::Open(const std::string& path, VideoContainer container,
   av.picture = av_frame_alloc();
   av.sound = av_frame_alloc();
   av.packet = av_packet_alloc();
-  if (av.picture == nullptr || av.sound == nullptr || av.packet == nullptr) {
+  av.written = av_packet_alloc();
+  if (av.picture == nullptr || av.sound == nullptr || av.packet == nullptr || av.written == nullptr) {
     Fail("out of memory", 0);
     return error_;
   }
@@ -214,15 +242,62 @@ bool VideoOutput::Drain(bool video) {
     const int e = avcodec_receive_packet(codec, av.packet);
     if (e == AVERROR(EAGAIN) || e == AVERROR_EOF) return true;
     if (e < 0) return Fail("encoding failed", e);
-    av_packet_rescale_ts(av.packet, codec->time_base, stream->time_base);
-    av.packet->stream_index = stream->index;
-    if (int w = av_interleaved_write_frame(av.format, av.packet); w < 0) return Fail("write failed", w);
+    if (video && av.repeating) {
+      if (!WriteRenumbered()) return false;
+      continue;
+    }
+    if (!WriteEncoded(*av.packet, *codec, *stream)) return false;
   }
+}
+
+bool VideoOutput::WriteEncoded(AVPacket& packet, const AVCodecContext& codec, const AVStream& stream) {
+  av_packet_rescale_ts(&packet, codec.time_base, stream.time_base);
+  packet.stream_index = stream.index;
+  if (int w = av_interleaved_write_frame(av_->format, &packet); w < 0) return Fail("write failed", w);
+  return true;
+}
+
+bool VideoOutput::WriteVideoBytes(std::span<const std::uint8_t> bytes, std::int64_t pts, bool key) {
+  Codecs& av = *av_;
+  AVPacket& packet = *av.written;
+  av_packet_unref(&packet);
+  if (int e = av_new_packet(&packet, static_cast<int>(bytes.size())); e < 0) return Fail("out of memory", e);
+  std::memcpy(packet.data, bytes.data(), bytes.size());
+  packet.pts = pts;
+  packet.dts = pts;
+  packet.duration = 1;
+  if (key) packet.flags |= AV_PKT_FLAG_KEY;
+  return WriteEncoded(packet, *av.video, *av.video_stream);
+}
+
+// The encoder's frame, numbered on from the repeats before it, then the
+// repeats that follow it.
+bool VideoOutput::WriteRenumbered() {
+  Codecs& av = *av_;
+  if (av.pending.empty()) return Fail("the encoder returned a frame it was not given", 0);
+  const Codecs::Pending sent = av.pending.front();
+  av.pending.pop_front();
+  const bool key = (av.packet->flags & AV_PKT_FLAG_KEY) != 0;
+  if (key) av.keyframe_pts = std::max(av.keyframe_pts, sent.pts);
+  const auto renumbered = av.repeats.Renumber(std::span<const std::uint8_t>(av.packet->data, static_cast<std::size_t>(av.packet->size)));
+  if (!renumbered) return Fail("the encoder wrote a slice that cannot be read", 0);
+  if (!WriteVideoBytes(*renumbered, sent.pts, key)) return false;
+  for (std::int64_t k = 1; k <= sent.repeats; ++k) {
+    if (!WriteVideoBytes(av.repeats.Repeat(), sent.pts + k, false)) return false;
+  }
+  return true;
 }
 
 bool VideoOutput::WriteFrame(const std::uint8_t* indices, const std::uint8_t* dac, bool changed, std::int64_t pts) {
   Codecs& av = *av_;
   AVFrame& picture = *av.picture;
+  if (!changed && av.repeating && av.frames_sent > 0) {
+    if (!av.pending.empty()) {
+      ++av.pending.back().repeats;
+      return true;
+    }
+    return WriteVideoBytes(av.repeats.Repeat(), pts, false);
+  }
   if (changed) {
     if (int e = av_frame_make_writable(&picture); e < 0) return Fail("out of memory", e);
     const RgbPalette palette = PaletteFromDac(dac);
@@ -235,6 +310,16 @@ bool VideoOutput::WriteFrame(const std::uint8_t* indices, const std::uint8_t* da
     }
   }
   picture.pts = pts;
+  picture.pict_type = AV_PICTURE_TYPE_NONE;
+  if (av.repeating) {
+    // Repeats do not count towards the encoder's keyframe interval.
+    if (pts - av.keyframe_pts >= kKeyframeIntervalFrames) {
+      picture.pict_type = AV_PICTURE_TYPE_I;
+      av.keyframe_pts = pts;
+    }
+    av.pending.push_back(Codecs::Pending{pts, 0});
+  }
+  ++av.frames_sent;
   if (int e = avcodec_send_frame(av.video, &picture); e < 0) return Fail("encoding failed", e);
   return Drain(true);
 }

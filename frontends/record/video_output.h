@@ -11,6 +11,10 @@
 #include "record/picture.h"
 #include "record/video_recorder.h"
 
+struct AVCodecContext;
+struct AVPacket;
+struct AVStream;
+
 namespace frontends {
 
 class VideoOutput {
@@ -24,7 +28,8 @@ class VideoOutput {
   // error line.
   std::string Open(const std::string& path, VideoContainer container, int scale);
   // Encodes the next frame of the picture, pts counting frames from 0. An
-  // unchanged picture is not converted again.
+  // unchanged picture is not converted again, and in H.264 it is written as
+  // a repeat of the frame before.
   bool WriteFrame(const std::uint8_t* indices, const std::uint8_t* dac, bool changed, std::int64_t pts);
   // Queues samples; whole encoder frames go out at once.
   bool WriteSamples(std::span<const std::int16_t> samples);
@@ -43,6 +48,9 @@ class VideoOutput {
   bool Fail(const std::string& what, int av_error);
   bool SendAudioFrame(std::span<const std::int16_t> samples);
   bool Drain(bool video);
+  bool WriteEncoded(AVPacket& packet, const AVCodecContext& codec, const AVStream& stream);
+  bool WriteVideoBytes(std::span<const std::uint8_t> bytes, std::int64_t pts, bool key);
+  bool WriteRenumbered();
 
   PartFile file_;
   std::unique_ptr<Codecs> av_;

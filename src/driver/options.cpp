@@ -13,7 +13,6 @@ namespace {
 
 // DOS conventional memory bounds what a heap can be.
 constexpr std::uint64_t kMaxHeapBytes = 640 * 1024;
-constexpr int kMaxScale = 16;
 
 template <typename T>
 bool ParseNumber(std::string_view text, T min, T max, T& out) {

@@ -55,6 +55,9 @@ std::string Printable(std::string_view text);
 // The text of --help.
 std::string OptionsHelp();
 
+// The largest whole factor of --scale and --record-scale.
+inline constexpr int kMaxScale = 16;
+
 // The farewell's contact address unless --email gives another.
 inline constexpr const char* kDefaultEmail = "mervok@quorl.example";
 
