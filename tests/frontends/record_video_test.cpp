@@ -95,6 +95,88 @@ TEST_F(VideoRecorderTest, GivenTheJingleWhenRecordedThenATonesOnsetIsAtItsFrames
             static_cast<std::int64_t>(std::ceil(static_cast<double>(recorded) * 48'000 / platform::kTicksPerSecond)));
 }
 
+// A smooth picture and a grey ramp of its own for each seed, so that every
+// scene of the test looks different and codes well.
+void ShowScene(int seed) {
+  auto& pc = platform::g_pc;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      pc.display.plane[static_cast<std::size_t>(y * 320 + x)] = static_cast<std::uint8_t>((x + 2 * y + 17 * seed) & 0xFF);
+    }
+  }
+  for (std::size_t i = 0; i < 256; ++i) {
+    const auto level = static_cast<std::uint8_t>((i / 4 + static_cast<std::size_t>(seed) * 5) & 0x3F);
+    pc.dac.registers[3 * i] = level;
+    pc.dac.registers[3 * i + 1] = static_cast<std::uint8_t>(63 - level);
+    pc.dac.registers[3 * i + 2] = static_cast<std::uint8_t>(level / 2);
+  }
+}
+
+double Psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  if (a.size() != b.size() || a.empty()) return 0;
+  double squares = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) squares += (a[i] - b[i]) * (a[i] - b[i]);
+  return squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * static_cast<double>(a.size()) / squares);
+}
+
+TEST_F(VideoRecorderTest, GivenHeldPicturesWhenRecordedAsMp4ThenEachRepeatDecodesToTheFrameBefore) {
+  // Scenes held for this many frames, in order. The long hold runs the
+  // frame numbers past their 10-bit wrap, and the change after it comes
+  // more than ten seconds after the opening keyframe.
+  const int holds[] = {3, 1, 1, 1200, 2, 1, 40};
+  std::vector<int> scene_of_frame;
+  std::vector<std::vector<std::uint8_t>> planes, dacs;
+  Record("holds.mp4", 1, [&] {
+    vga::EnterGraphicsMode();
+    for (int scene = 0; scene < static_cast<int>(std::size(holds)); ++scene) {
+      ShowScene(scene);
+      planes.emplace_back(platform::g_pc.display.plane.begin(), platform::g_pc.display.plane.end());
+      dacs.emplace_back(platform::g_pc.dac.registers.begin(), platform::g_pc.dac.registers.end());
+      for (int k = 0; k < holds[scene]; ++k) {
+        scene_of_frame.push_back(scene);
+        platform::WaitForRetraceEdge();
+      }
+    }
+  });
+  const std::vector<std::string> digests = testing_support::FrameDigests(path_);
+  ASSERT_EQ(digests.size(), scene_of_frame.size()) << "the stream decodes with errors or with frames missing";
+  for (std::size_t f = 1; f < digests.size(); ++f) {
+    if (scene_of_frame[f] == scene_of_frame[f - 1]) {
+      ASSERT_EQ(digests[f], digests[f - 1]) << "frame " << f;
+    } else {
+      ASSERT_NE(digests[f], digests[f - 1]) << "frame " << f;
+    }
+  }
+  // Each reference picture takes the next frame number, an IDR picture 0:
+  // decoders are free to refuse a stream that breaks the rule.
+  const testing_support::FrameNumbering numbering = testing_support::ReadFrameNumbering(path_);
+  ASSERT_EQ(numbering.pictures.size(), digests.size());
+  ASSERT_GT(numbering.max_frame_num, 0);
+  int last_reference = 0;
+  for (std::size_t f = 0; f < numbering.pictures.size(); ++f) {
+    const testing_support::PictureNumber& picture = numbering.pictures[f];
+    const int expected = picture.idr ? 0 : (last_reference + 1) % numbering.max_frame_num;
+    ASSERT_EQ(picture.frame_num, expected) << "frame " << f;
+    if (picture.reference) last_reference = picture.frame_num;
+  }
+  // The encoder's frames after a run of repeats predict from the right
+  // picture: each scene's first frame shows that scene, not the one before.
+  // (4:2:0 colour at scale 1 keeps even a good frame near 27 dB.)
+  int first = 0;
+  for (std::size_t scene = 0; scene < std::size(holds); ++scene) {
+    const auto decoded = testing_support::DecodeFrameRgb(path_, first);
+    const double shown = Psnr(decoded, testing_support::ExpectedRgb(planes[scene], dacs[scene], 1));
+    EXPECT_GT(shown, 24.0) << "scene " << scene;
+    if (scene > 0) {
+      const double before = Psnr(decoded, testing_support::ExpectedRgb(planes[scene - 1], dacs[scene - 1], 1));
+      EXPECT_GT(shown, before + 10.0) << "scene " << scene;
+    }
+    first += holds[scene];
+  }
+  // Repeats do not count towards the ten seconds between keyframes.
+  EXPECT_EQ(testing_support::KeyframePts(path_), (std::vector<std::int64_t>{0, 1205}));
+}
+
 struct ContainerCase {
   const char* name;
   const char* video_codec;

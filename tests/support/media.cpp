@@ -1,21 +1,38 @@
 #include "support/media.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <utility>
 #include <cstdlib>
 
 namespace testing_support {
 
 namespace {
 
-std::vector<std::uint8_t> CommandOutput(const std::string& command) {
+std::vector<std::uint8_t> CommandOutput(const std::string& command, int* status = nullptr) {
   std::vector<std::uint8_t> bytes;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return bytes;
   std::uint8_t buffer[1 << 16];
   std::size_t n = 0;
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  ::pclose(pipe);
+  const int ended = ::pclose(pipe);
+  if (status != nullptr) *status = ended;
   return bytes;
+}
+
+std::vector<std::string> Lines(const std::vector<std::uint8_t>& bytes) {
+  std::vector<std::string> lines(1);
+  for (const std::uint8_t byte : bytes) {
+    if (byte == '\n') {
+      lines.emplace_back();
+    } else if (byte != '\r') {
+      lines.back().push_back(static_cast<char>(byte));
+    }
+  }
+  if (lines.back().empty()) lines.pop_back();
+  return lines;
 }
 
 std::string Quoted(const std::filesystem::path& path) {
@@ -51,6 +68,77 @@ std::vector<std::int16_t> DecodeAudio(const std::filesystem::path& file) {
 std::vector<std::uint8_t> DecodeFrameRgb(const std::filesystem::path& file, int n) {
   return CommandOutput("ffmpeg -v error -i " + Quoted(file) + " -vf 'select=eq(n\\," + std::to_string(n) +
                        ")' -frames:v 1 -pix_fmt rgb24 -f rawvideo -");
+}
+
+std::vector<std::string> FrameDigests(const std::filesystem::path& file) {
+  int status = -1;
+  const auto bytes = CommandOutput("ffmpeg -v error -xerror -err_detect explode -i " + Quoted(file) +
+                                       " -map 0:v:0 -fps_mode passthrough -f framemd5 - 2>/dev/null",
+                                   &status);
+  std::vector<std::string> digests;
+  if (status != 0) return digests;
+  // "stream, dts, pts, duration, size, md5" after the comment lines.
+  for (const std::string& line : Lines(bytes)) {
+    if (line.empty() || line[0] == '#') continue;
+    const auto comma = line.rfind(',');
+    if (comma != std::string::npos) digests.push_back(line.substr(comma + 2));
+  }
+  return digests;
+}
+
+std::vector<std::int64_t> KeyframePts(const std::filesystem::path& file) {
+  const auto bytes = CommandOutput("ffprobe -v error -select_streams v:0 -show_entries packet=pts,flags -of csv=p=0 " +
+                                   Quoted(file));
+  // pts in the stream's time base, to frames at the stream's rate.
+  const auto rational = [&](const std::string& entry) {
+    const std::string text = ProbeStream(file, "v:0", entry);
+    const auto slash = text.find('/');
+    return std::pair{std::stod(text.substr(0, slash)), std::stod(text.substr(slash + 1))};
+  };
+  const auto [base_num, base_den] = rational("time_base");
+  const auto [rate_num, rate_den] = rational("r_frame_rate");
+  std::vector<std::int64_t> keys;
+  for (const std::string& line : Lines(bytes)) {
+    const auto comma = line.find(',');
+    if (comma == std::string::npos || line.find('K', comma) == std::string::npos) continue;
+    const double pts = std::stod(line.substr(0, comma));
+    keys.push_back(std::llround(pts * base_num * rate_num / (base_den * rate_den)));
+  }
+  return keys;
+}
+
+FrameNumbering ReadFrameNumbering(const std::filesystem::path& file) {
+  const auto bytes = CommandOutput("ffmpeg -hide_banner -loglevel trace -i " + Quoted(file) +
+                                   " -map 0:v:0 -c:v copy -bsf:v trace_headers -f null - 2>&1");
+  FrameNumbering numbering;
+  int ref_idc = 0, unit_type = 0;
+  bool numbered = true;
+  // "[trace_headers @ 0x...] 17   frame_num   0000 = 0": position, name, bits, value.
+  for (const std::string& line : Lines(bytes)) {
+    if (line.rfind("[trace_headers", 0) != 0) continue;
+    if (line.find("] Packet:") != std::string::npos) {
+      numbered = false;
+      continue;
+    }
+    std::vector<std::string> words;
+    for (std::size_t at = line.find(']') + 1; at < line.size();) {
+      const std::size_t start = line.find_first_not_of(' ', at);
+      if (start == std::string::npos) break;
+      const std::size_t end = std::min(line.find(' ', start), line.size());
+      words.push_back(line.substr(start, end - start));
+      at = end;
+    }
+    if (words.size() != 5 || words[3] != "=") continue;
+    const int value = std::stoi(words[4]);
+    if (words[1] == "nal_ref_idc") ref_idc = value;
+    if (words[1] == "nal_unit_type") unit_type = value;
+    if (words[1] == "log2_max_frame_num_minus4") numbering.max_frame_num = 1 << (value + 4);
+    if (words[1] == "frame_num" && !numbered) {
+      numbered = true;
+      numbering.pictures.push_back(PictureNumber{unit_type == 5, ref_idc != 0, value});
+    }
+  }
+  return numbering;
 }
 
 std::vector<std::uint8_t> ExpectedRgb(const std::vector<std::uint8_t>& indices, const std::vector<std::uint8_t>& dac,

@@ -20,6 +20,26 @@ std::vector<std::int16_t> DecodeAudio(const std::filesystem::path& file);
 // Frame n of the video, decoded to 8-bit R, G, B.
 std::vector<std::uint8_t> DecodeFrameRgb(const std::filesystem::path& file, int n);
 
+// The MD5 of each decoded frame of the video, in order, from a decoder that
+// stops at the first error it finds in the stream: empty if there was one.
+std::vector<std::string> FrameDigests(const std::filesystem::path& file);
+
+// The pts, in frames, of the video packets marked as keyframes.
+std::vector<std::int64_t> KeyframePts(const std::filesystem::path& file);
+
+// The numbers that an H.264 stream gives its pictures, as FFmpeg's header
+// parser reads them: one entry per access unit, from its first slice.
+struct PictureNumber {
+  bool idr = false;
+  bool reference = false;
+  int frame_num = 0;
+};
+struct FrameNumbering {
+  int max_frame_num = 0;
+  std::vector<PictureNumber> pictures;
+};
+FrameNumbering ReadFrameNumbering(const std::filesystem::path& file);
+
 // The picture of display memory and a 6-bit DAC, each pixel a scale x scale
 // block, as 8-bit R, G, B.
 std::vector<std::uint8_t> ExpectedRgb(const std::vector<std::uint8_t>& indices, const std::vector<std::uint8_t>& dac,
