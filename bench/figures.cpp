@@ -15,6 +15,7 @@ struct Figure {
   std::string unit;
   Target target{};
   std::string skipped;  // the reason, when there is no figure
+  bool reference = false;  // shown without a target
 };
 
 struct Ratio {
@@ -22,6 +23,7 @@ struct Ratio {
   std::string subject;
   std::string baseline;
   double target_ratio = 0;
+  bool reference = false;
 };
 
 struct Table {
@@ -49,6 +51,13 @@ void ReportFigure(const std::string& name, double measured, const std::string& u
   t.figures.push_back({name, measured, unit, target, {}});
 }
 
+void ReportReference(const std::string& name, double measured, const std::string& unit) {
+  Table& t = TheTable();
+  const std::scoped_lock lock(t.mutex);
+  std::erase_if(t.figures, [&](const Figure& f) { return f.name == name; });
+  t.figures.push_back({name, measured, unit, {}, {}, true});
+}
+
 void ReportSkip(const std::string& name, const std::string& reason) {
   Table& t = TheTable();
   const std::scoped_lock lock(t.mutex);
@@ -62,6 +71,13 @@ void RegisterRatio(const std::string& name, const std::string& subject, const st
   const std::scoped_lock lock(t.mutex);
   std::erase_if(t.ratios, [&](const Ratio& r) { return r.name == name; });
   t.ratios.push_back({name, subject, baseline, target_ratio});
+}
+
+void RegisterReferenceRatio(const std::string& name, const std::string& subject, const std::string& baseline) {
+  Table& t = TheTable();
+  const std::scoped_lock lock(t.mutex);
+  std::erase_if(t.ratios, [&](const Ratio& r) { return r.name == name; });
+  t.ratios.push_back({name, subject, baseline, 0, true});
 }
 
 void RecordIterationTime(const std::string& benchmark_name, double time_ns) {
@@ -79,7 +95,8 @@ int PrintFigures() {
     const auto baseline = t.times_ns.find(r.baseline);
     if (subject == t.times_ns.end() || baseline == t.times_ns.end()) continue;
     if (baseline->second <= 0) continue;
-    figures.push_back({r.name, subject->second / baseline->second, "x", {r.target_ratio, Better::Lower}, {}});
+    figures.push_back(
+        {r.name, subject->second / baseline->second, "x", {r.target_ratio, Better::Lower}, {}, r.reference});
   }
   figures.insert(figures.end(), t.figures.begin(), t.figures.end());
   if (figures.empty()) return 0;
@@ -89,6 +106,10 @@ int PrintFigures() {
   for (const Figure& f : figures) {
     if (!f.skipped.empty()) {
       std::printf("%-44s %14s   %-16s skipped: %s\n", f.name.c_str(), "-", "-", f.skipped.c_str());
+      continue;
+    }
+    if (f.reference) {
+      std::printf("%-44s %12.4g %-2s %-16s for reference\n", f.name.c_str(), f.measured, f.unit.c_str(), "-");
       continue;
     }
     const bool met = Met(f);

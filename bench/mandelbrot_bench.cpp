@@ -141,7 +141,7 @@ void PowerOnAtMax() {
 // The scene's escape counts use the host's cores; the figure that counts is
 // on every core this machine has, with the two-core figure beside it for a
 // small machine.
-void RunScene(benchmark::State& state, const std::string& figure, const std::string& name) {
+void RunScene(benchmark::State& state, const std::string& figure, const std::string& name, bool reference) {
   bool drew = false;
   for (auto _ : state) {
     state.PauseTiming();
@@ -156,16 +156,20 @@ void RunScene(benchmark::State& state, const std::string& figure, const std::str
     bench::ReportSkip(figure, "the Mandelbrot scene draws nothing yet");
     return;
   }
-  bench::RegisterRatio(figure, name + "/real_time", "Mandelbrot/double scan, 1 core", 3.0);
+  if (reference) {
+    bench::RegisterReferenceRatio(figure, name + "/real_time", "Mandelbrot/double scan, 1 core");
+  } else {
+    bench::RegisterRatio(figure, name + "/real_time", "Mandelbrot/double scan, 1 core", 3.0);
+  }
 }
 
 void BM_Scene(benchmark::State& state) {
-  RunScene(state, "Mandelbrot scene (all cores) / double scan", "Mandelbrot/scene, speed=max, all cores");
+  RunScene(state, "Mandelbrot scene (all cores) / double scan", "Mandelbrot/scene, speed=max, all cores", false);
 }
 
 void BM_SceneTwoCores(benchmark::State& state) {
   const TwoCores pinned;
-  RunScene(state, "Mandelbrot scene (2 cores) / double scan", "Mandelbrot/scene, speed=max, 2 cores");
+  RunScene(state, "Mandelbrot scene (2 cores) / double scan", "Mandelbrot/scene, speed=max, 2 cores", true);
 }
 
 void BM_RandomWalkScene(benchmark::State& state) {

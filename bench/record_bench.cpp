@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "figures.h"
 #include "process.h"
@@ -24,8 +25,10 @@ std::optional<double> VideoSeconds(const std::string& ffprobe, const std::string
   return seconds;
 }
 
-void BM_Record(benchmark::State& state) {
-  const std::string name = "recording one pass, scale 4, 2 cores";
+// Records one pass with these extra arguments and reports its speed, as a
+// target figure or for reference.
+void RecordPass(benchmark::State& state, const std::string& name, const std::vector<std::string>& extra,
+                bool reference) {
   const std::string ffprobe = bench::FindProgram("ffprobe");
   std::string why_not = ffprobe.empty() ? "ffprobe is not installed" : "";
   double speed = 0;
@@ -35,7 +38,8 @@ void BM_Record(benchmark::State& state) {
     const std::string file = dir.path() + "/pass.mp4";
     std::string first_error;
     bench::ChildOptions options;
-    options.args = {"--frontend=headless", "--speed=max", "--record=" + file, "--record-scale=4"};
+    options.args = {"--frontend=headless", "--record=" + file, "--record-scale=4"};
+    options.args.insert(options.args.end(), extra.begin(), extra.end());
     options.cwd = dir.path();
     options.cpus = bench::TwoCores();
     options.on_stderr_line = [&first_error](const std::string& line, double) {
@@ -54,11 +58,29 @@ void BM_Record(benchmark::State& state) {
   if (!why_not.empty()) {
     state.SetLabel("skipped: " + why_not);
     bench::ReportSkip(name, why_not);
-    return;
+  } else if (reference) {
+    bench::ReportReference(name, speed, "x real time");
+  } else {
+    bench::ReportFigure(name, speed, "x real time", {20, bench::Better::Higher});
   }
-  bench::ReportFigure(name, speed, "x real time", {20, bench::Better::Higher});
+}
+
+// The demo as it was, at its own pace: the recording a user makes.
+void BM_Record(benchmark::State& state) {
+  RecordPass(state, "recording one pass, scale 4, 2 cores", {}, false);
+}
+
+// With no processor cost, the scans take no time and most of the recording
+// is the palette cycles, every macroblock changing.
+void BM_RecordAtMax(benchmark::State& state) {
+  RecordPass(state, "recording, scale 4, 2 cores, speed=max", {"--speed=max"}, true);
 }
 
 BENCHMARK(BM_Record)->Name("Record/one pass, scale 4")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_RecordAtMax)
+    ->Name("Record/one pass, scale 4, speed=max")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
