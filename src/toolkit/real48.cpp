@@ -47,6 +47,56 @@ Real48 OutOfRange(std::int64_t packed_magnitude) {
   throw platform::RuntimeFault(platform::kErrorFloatingOverflow, platform::FaultSite::RealArithmetic);
 }
 
+
+Real48 AddAnyPacked(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t magnitude_a = a & Real48::kMagnitudeMask;
+  const std::uint64_t magnitude_b = b & Real48::kMagnitudeMask;
+  if (magnitude_b == 0) return Real48::FromPacked(a);
+  if (magnitude_a == 0) return Real48::FromPacked(b);
+  const std::uint64_t exponent_a = magnitude_a >> 39;
+  const std::uint64_t exponent_b = magnitude_b >> 39;
+  // The significands with eight guard bits below.
+  const std::uint64_t wide_a = ((a & Real48::kFractionMask) | Real48::kHiddenBit) << 8;
+  const std::uint64_t wide_b = ((b & Real48::kFractionMask) | Real48::kHiddenBit) << 8;
+  const bool b_larger = magnitude_b > magnitude_a;
+  const std::uint64_t large = b_larger ? b : a;
+  const std::uint64_t large_exponent = b_larger ? exponent_b : exponent_a;
+  const std::uint64_t gap = b_larger ? exponent_b - exponent_a : exponent_a - exponent_b;
+  const std::uint64_t wide_large = b_larger ? wide_b : wide_a;
+  // The shift drops what falls below the guard bits; from a gap of 40 on
+  // the smaller operand counts for nothing and the larger comes back as is.
+  const std::uint64_t shifted_small = (b_larger ? wide_a : wide_b) >> (gap & 63);
+  const std::uint64_t wide_small = gap >= 40 ? 0 : shifted_small;
+  const std::int64_t exponent_part =
+      static_cast<std::int64_t>(large_exponent) * (std::int64_t{1} << 39) - static_cast<std::int64_t>(Real48::kHiddenBit);
+  if (((a ^ b) & Real48::kSignBit) == 0) {
+    // A sum of like signs has its top bit at 47 or 48: half a unit in the
+    // last place is added at either position, then cut.
+    const std::uint64_t sum = wide_large + wide_small;
+    const std::uint64_t carry = sum >> 48;
+    const std::uint64_t rounded = carry != 0 ? (sum + (std::uint64_t{1} << 8)) >> 9 : (sum + (std::uint64_t{1} << 7)) >> 8;
+    return Finish(exponent_part, static_cast<std::int64_t>((carry << 39) + rounded), large & Real48::kSignBit);
+  }
+  const std::uint64_t difference = wide_large - wide_small;
+  const std::uint64_t top_two = difference >> 46;
+  if (top_two != 0) [[likely]] {
+    // Less than a bit lost: the top bit is at 46 or 47.
+    const std::uint64_t high = top_two >> 1;
+    const std::uint64_t rounded =
+        high != 0 ? (difference + (std::uint64_t{1} << 7)) >> 8 : (difference + (std::uint64_t{1} << 6)) >> 7;
+    return Finish(exponent_part - static_cast<std::int64_t>((high ^ 1) << 39), static_cast<std::int64_t>(rounded),
+                  large & Real48::kSignBit);
+  }
+  if (difference == 0) return Real48();
+  // Below 2^46 the operands were at most one place apart, so the lowest bit
+  // that can be set is bit 7 and the result is exact: moved to the top, its
+  // 40 bits are cut out whole.
+  const int leading_zeros = LeadingZeros(difference);
+  const std::uint64_t normalised = (difference << leading_zeros) >> 24;
+  return Finish(exponent_part + (std::int64_t{16} - leading_zeros) * (std::int64_t{1} << 39),
+                static_cast<std::int64_t>(normalised), large & Real48::kSignBit);
+}
+
 }  // namespace real48_detail
 
 Real48 Real48::FromInt(std::int32_t value) {

@@ -115,56 +115,75 @@ inline int LeadingZeros(std::uint64_t x) {
 #endif
 }
 
-// a + b on packed values, b's sign already flipped for a subtraction.
-// Both operands' exponents and wide significands are formed before it is
-// known which is larger, so that only selects follow the comparison.
+// a + b on packed values, b's sign already flipped for a subtraction, for
+// every operand: zeros and the ends of the exponent range included.
+Real48 AddAnyPacked(std::uint64_t a, std::uint64_t b);
+
+// if_greater when x > y (unsigned), else otherwise, by a conditional move:
+// the data decide at random, and the compiler would branch.
+inline std::uint64_t SelectIfGreater(std::uint64_t x, std::uint64_t y, std::uint64_t if_greater,
+                                     std::uint64_t otherwise) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  asm("cmp %[y], %[x]\n\tcmova %[if_greater], %[result]"
+      : [result] "+r"(otherwise)
+      : [x] "r"(x), [y] "r"(y), [if_greater] "r"(if_greater)
+      : "cc");
+  return otherwise;
+#else
+  return x > y ? if_greater : otherwise;
+#endif
+}
+
+// a + b on packed values for the common case. The larger operand is never
+// taken apart: its sign and exponent ride in the top bits while the aligned
+// smaller significand is added to or taken from its own, and only where the
+// result's top bit lands picks between two roundings.
 inline Real48 AddPacked(std::uint64_t a, std::uint64_t b) {
   const std::uint64_t magnitude_a = a & Real48::kMagnitudeMask;
   const std::uint64_t magnitude_b = b & Real48::kMagnitudeMask;
-  if (magnitude_b == 0) return Real48::FromPacked(a);
-  if (magnitude_a == 0) return Real48::FromPacked(b);
-  const std::uint64_t exponent_a = magnitude_a >> 39;
-  const std::uint64_t exponent_b = magnitude_b >> 39;
-  // The significands with eight guard bits below.
-  const std::uint64_t wide_a = ((a & Real48::kFractionMask) | Real48::kHiddenBit) << 8;
-  const std::uint64_t wide_b = ((b & Real48::kFractionMask) | Real48::kHiddenBit) << 8;
   const bool b_larger = magnitude_b > magnitude_a;
   const std::uint64_t large = b_larger ? b : a;
-  const std::uint64_t large_exponent = b_larger ? exponent_b : exponent_a;
-  const std::uint64_t gap = b_larger ? exponent_b - exponent_a : exponent_a - exponent_b;
-  const std::uint64_t wide_large = b_larger ? wide_b : wide_a;
-  // The shift drops what falls below the guard bits; from a gap of 40 on
-  // the smaller operand counts for nothing and the larger comes back as is.
-  const std::uint64_t shifted_small = (b_larger ? wide_a : wide_b) >> (gap & 63);
-  const std::uint64_t wide_small = gap >= 40 ? 0 : shifted_small;
-  const std::int64_t exponent_part =
-      static_cast<std::int64_t>(large_exponent) * (std::int64_t{1} << 39) - static_cast<std::int64_t>(Real48::kHiddenBit);
+  const std::uint64_t small = b_larger ? a : b;
+  const std::uint64_t large_exponent = (b_larger ? magnitude_b : magnitude_a) >> 39;
+  const std::uint64_t gap = large_exponent - ((b_larger ? magnitude_a : magnitude_b) >> 39);
+  // From exponent 41 on no cancellation falls below the smallest exponent,
+  // and up to 253 no rounding carry passes the largest. Zero has exponent
+  // 0: two zeros fail the range, one zero beside a number in range is 41 or
+  // more places below it.
+  if (large_exponent - 41 > 253 - 41) [[unlikely]] return AddAnyPacked(a, b);
+  if (gap >= 40) return Real48::FromPacked(large);
+  // The smaller significand with eight guard bits, aligned; the shift drops
+  // whatever falls below them.
+  const std::uint64_t shifted = (((small & Real48::kFractionMask) | Real48::kHiddenBit) << 8) >> gap;
+  // The larger significand without its leading 1, at the same scale.
+  const std::uint64_t fraction = (large & Real48::kFractionMask) << 8;
   if (((a ^ b) & Real48::kSignBit) == 0) {
-    // A sum of like signs has its top bit at 47 or 48: half a unit in the
-    // last place is added at either position, then cut.
-    const std::uint64_t sum = wide_large + wide_small;
-    const std::uint64_t carry = sum >> 48;
-    const std::uint64_t rounded = carry != 0 ? (sum + (std::uint64_t{1} << 8)) >> 9 : (sum + (std::uint64_t{1} << 7)) >> 8;
-    return Finish(exponent_part, static_cast<std::int64_t>((carry << 39) + rounded), large & Real48::kSignBit);
+    // The sum reaches 2^48, a carry, when shifted passes this.
+    const std::uint64_t no_carry_limit = ((std::uint64_t{1} << 47) - 1) - fraction;
+    // Half an ulp added at bit 7 or, after a carry, at bit 8, then cut; on
+    // a carry the exponent part rises by one and the significand part is
+    // halved.
+    const std::uint64_t plain = ((large << 8) + (std::uint64_t{1} << 7) + shifted) >> 8;
+    const std::uint64_t carried = ((large << 9) + no_carry_limit + (std::uint64_t{1} << 8) + 1 + shifted) >> 9;
+    return Real48::FromPacked(SelectIfGreater(shifted, no_carry_limit, carried, plain));
   }
-  const std::uint64_t difference = wide_large - wide_small;
-  const std::uint64_t top_two = difference >> 46;
-  if (top_two != 0) [[likely]] {
-    // Less than a bit lost: the top bit is at 46 or 47.
-    const std::uint64_t high = top_two >> 1;
-    const std::uint64_t rounded =
-        high != 0 ? (difference + (std::uint64_t{1} << 7)) >> 8 : (difference + (std::uint64_t{1} << 6)) >> 7;
-    return Finish(exponent_part - static_cast<std::int64_t>((high ^ 1) << 39), static_cast<std::int64_t>(rounded),
-                  large & Real48::kSignBit);
+  // Unlike signs: the difference of the significands (never negative) loses
+  // its top bit when shifted passes the larger fraction.
+  const std::uint64_t difference = fraction + (std::uint64_t{1} << 47) - shifted;
+  if (difference < std::uint64_t{1} << 46) [[unlikely]] {
+    // More than one place lost: the operands were at most one place apart,
+    // so the lowest bit that can be set is bit 7 and the result is exact:
+    // moved to the top, its 40 bits are cut out whole.
+    if (difference == 0) return Real48();
+    const int leading_zeros = LeadingZeros(difference);
+    const std::uint64_t normalised = (difference << leading_zeros) >> 24;
+    return Real48::FromPacked((large & ~Real48::kFractionMask) + normalised -
+                              (static_cast<std::uint64_t>(leading_zeros - 15) << 39));
   }
-  if (difference == 0) return Real48();
-  // Below 2^46 the operands were at most one place apart, so the lowest bit
-  // that can be set is bit 7 and the result is exact: moved to the top, its
-  // 40 bits are cut out whole.
-  const int leading_zeros = LeadingZeros(difference);
-  const std::uint64_t normalised = (difference << leading_zeros) >> 24;
-  return Finish(exponent_part + (std::int64_t{16} - leading_zeros) * (std::int64_t{1} << 39),
-                static_cast<std::int64_t>(normalised), large & Real48::kSignBit);
+  const std::uint64_t plain = ((large << 8) + (std::uint64_t{1} << 7) - shifted) >> 8;
+  // One place lost: half an ulp at bit 6, the exponent part one lower.
+  const std::uint64_t lowered = ((large << 7) + (fraction >> 1) + (std::uint64_t{1} << 6) - shifted) >> 7;
+  return Real48::FromPacked(SelectIfGreater(shifted, fraction, lowered, plain));
 }
 
 }  // namespace real48_detail
