@@ -138,26 +138,22 @@ inline std::uint64_t SelectIfGreater(std::uint64_t x, std::uint64_t y, std::uint
 // taken apart: its sign and exponent ride in the top bits while the aligned
 // smaller significand is added to or taken from its own, and only where the
 // result's top bit lands picks between two roundings.
-inline Real48 AddPacked(std::uint64_t a, std::uint64_t b) {
-  const std::uint64_t magnitude_a = a & Real48::kMagnitudeMask;
-  const std::uint64_t magnitude_b = b & Real48::kMagnitudeMask;
-  const bool b_larger = magnitude_b > magnitude_a;
-  const std::uint64_t large = b_larger ? b : a;
-  const std::uint64_t small = b_larger ? a : b;
-  const std::uint64_t large_exponent = (b_larger ? magnitude_b : magnitude_a) >> 39;
-  const std::uint64_t gap = large_exponent - ((b_larger ? magnitude_a : magnitude_b) >> 39);
+[[gnu::always_inline]] inline Real48 AddOrdered(std::uint64_t large, std::uint64_t small, std::uint64_t large_magnitude,
+                                                std::uint64_t small_magnitude) {
+  const std::uint64_t large_exponent = large_magnitude >> 39;
+  const std::uint64_t gap = large_exponent - (small_magnitude >> 39);
   // From exponent 41 on no cancellation falls below the smallest exponent,
   // and up to 253 no rounding carry passes the largest. Zero has exponent
   // 0: two zeros fail the range, one zero beside a number in range is 41 or
   // more places below it.
-  if (large_exponent - 41 > 253 - 41) [[unlikely]] return AddAnyPacked(a, b);
+  if (large_exponent - 41 > 253 - 41) [[unlikely]] return AddAnyPacked(large, small);
   if (gap >= 40) return Real48::FromPacked(large);
   // The smaller significand with eight guard bits, aligned; the shift drops
   // whatever falls below them.
   const std::uint64_t shifted = (((small & Real48::kFractionMask) | Real48::kHiddenBit) << 8) >> gap;
   // The larger significand without its leading 1, at the same scale.
   const std::uint64_t fraction = (large & Real48::kFractionMask) << 8;
-  if (((a ^ b) & Real48::kSignBit) == 0) {
+  if (((large ^ small) & Real48::kSignBit) == 0) {
     // The sum reaches 2^48, a carry, when shifted passes this.
     const std::uint64_t no_carry_limit = ((std::uint64_t{1} << 47) - 1) - fraction;
     // Half an ulp added at bit 7 or, after a carry, at bit 8, then cut; on
@@ -184,6 +180,15 @@ inline Real48 AddPacked(std::uint64_t a, std::uint64_t b) {
   // One place lost: half an ulp at bit 6, the exponent part one lower.
   const std::uint64_t lowered = ((large << 7) + (fraction >> 1) + (std::uint64_t{1} << 6) - shifted) >> 7;
   return Real48::FromPacked(SelectIfGreater(shifted, fraction, lowered, plain));
+}
+
+inline Real48 AddPacked(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t magnitude_a = a & Real48::kMagnitudeMask;
+  const std::uint64_t magnitude_b = b & Real48::kMagnitudeMask;
+  // Two copies, one for each order, spare the moves that would put the
+  // operands into the same registers.
+  if (magnitude_b > magnitude_a) return AddOrdered(b, a, magnitude_b, magnitude_a);
+  return AddOrdered(a, b, magnitude_a, magnitude_b);
 }
 
 }  // namespace real48_detail
