@@ -266,6 +266,53 @@ TEST(Real48Test, GivenDeepCancellationWhenSubtractedThenTheExactDifferenceIsNorm
 using Outcome = testing_support::Real48Outcome;
 using testing_support::Evaluate;
 
+TEST(Real48Test, GivenExponentsAtTheEndsOfTheRangeWhenAddedThenBitsAgreeWithReference) {
+  // Sums and differences whose larger exponent sits where cancellation can
+  // reach below the smallest exponent or a carry past the largest, against
+  // partners from the same exponent to 40 places below.
+  const int large_exponents[] = {1, 2, 39, 40, 41, 42, 80, 129, 252, 253, 254, 255};
+  const int gaps[] = {0, 1, 2, 38, 39, 40, 41};
+  const std::uint64_t fractions[] = {0, 1, 2, std::uint64_t{1} << 38, kAllOnes >> 1, kAllOnes - 1, kAllOnes};
+  for (int exponent : large_exponents) {
+    for (int gap : gaps) {
+      if (exponent - gap < 1) continue;
+      for (std::uint64_t large_fraction : fractions) {
+        for (std::uint64_t small_fraction : fractions) {
+          for (int signs = 0; signs < 4; ++signs) {
+            const Real48 large = Make(exponent, (signs & 1) != 0, large_fraction);
+            const Real48 small = Make(exponent - gap, (signs & 2) != 0, small_fraction);
+            for (const auto& [a, b] : {std::pair{large, small}, std::pair{small, large}}) {
+              ASSERT_EQ(Evaluate([&] { return toolkit::Add(a, b); }),
+                        Evaluate([&] { return toolkit::reference::Add(a, b); }))
+                  << testing::PrintToString(a.Bytes()) << " + " << testing::PrintToString(b.Bytes());
+              ASSERT_EQ(Evaluate([&] { return toolkit::Subtract(a, b); }),
+                        Evaluate([&] { return toolkit::reference::Subtract(a, b); }))
+                  << testing::PrintToString(a.Bytes()) << " - " << testing::PrintToString(b.Bytes());
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(Real48Test, GivenResultsJustBesideARoundingBoundaryWhenAddedThenThePlaceIsChosenBeforeRounding) {
+  const Real48 one_and_ulp = Make(0x81, false, 1);
+  // 1 + 2^-39 - 356 * 2^-47: the exact difference is 2^47 - 100 in units of
+  // 2^-47, one place below 1, and rounds at its own last place to 1 - 2^-40
+  // (rounding as if nothing were lost would give 1.0).
+  const Real48 below = Make(0x81 - 39, false, std::uint64_t{100} << 31);
+  EXPECT_EQ(one_and_ulp - below, Make(0x80, false, kAllOnes));
+  // (2 - 2^-39) + 1.25 * 2^-38 = 2 + 0.75 * 2^-38 carries into [2, 4), where
+  // the last place is 2^-38: it rounds to 2 + 2^-38 (rounding at the old
+  // last place first would give 2 + 2^-37).
+  const Real48 almost_two = Make(0x81, false, kAllOnes);
+  const Real48 addend = Make(0x81 - 38, false, std::uint64_t{1} << 37);
+  EXPECT_EQ(almost_two + addend, Make(0x82, false, 1));
+  EXPECT_EQ(addend + almost_two, Make(0x82, false, 1));
+  EXPECT_EQ(Real48() - almost_two - addend, Make(0x82, true, 1));
+}
+
 // Operands that reach the interesting cases often: fractions with few
 // significant bits (so halfway products and sums are common), all-ones
 // fractions, equal and nearly equal exponents and gaps around 40.
