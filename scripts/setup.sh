@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
-  ffmpeg xvfb x11-apps imagemagick tmux cppcheck clang
+  ffmpeg xvfb x11-apps xdotool imagemagick tmux cppcheck clang
 )
 
 missing=()
