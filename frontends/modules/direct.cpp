@@ -12,7 +12,7 @@ std::unique_ptr<Frontend> MakeWindowFrontend(const driver::Options& options, std
   return OpenSdlWindow(options, error);
 #else
   (void)options;
-  error = "quorl: this build has no window front end (SDL2 was not found)";
+  error = kNoWindowInBuild;
   return nullptr;
 #endif
 }
@@ -21,7 +21,7 @@ std::unique_ptr<SoundOutput> MakeSpeakerOutput(bool mute) {
 #ifdef QUORL_HAVE_SDL2
   return OpenSdlAudio(mute);
 #else
-  if (!mute) std::fprintf(stderr, "quorl: built without audio; playing silently\n");
+  if (!mute) std::fputs(kNoAudioInBuild, stderr);
   return std::make_unique<SoundOutput>();
 #endif
 }
@@ -42,7 +42,7 @@ std::unique_ptr<Frontend> MakeVideoRecorder(const std::string& path, VideoContai
   (void)path;
   (void)container;
   (void)scale;
-  error = "quorl: this build cannot record video (it was built without FFmpeg)";
+  error = kNoVideoInBuild;
   return nullptr;
 #endif
 }

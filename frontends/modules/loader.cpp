@@ -57,7 +57,7 @@ std::unique_ptr<Frontend> MakeWindowFrontend(const driver::Options& options, std
   return std::unique_ptr<Frontend>(open(&options, &error));
 #else
   (void)options;
-  error = "quorl: this build has no window front end (SDL2 was not found)";
+  error = kNoWindowInBuild;
   return nullptr;
 #endif
 }
@@ -73,7 +73,7 @@ std::unique_ptr<SoundOutput> MakeSpeakerOutput(bool mute) {
   }
   return std::unique_ptr<SoundOutput>(open(false));
 #else
-  std::fprintf(stderr, "quorl: built without audio; playing silently\n");
+  std::fputs(kNoAudioInBuild, stderr);
   return std::make_unique<SoundOutput>();
 #endif
 }
@@ -92,7 +92,7 @@ std::unique_ptr<Frontend> MakeVideoRecorder(const std::string& path, VideoContai
   (void)path;
   (void)container;
   (void)scale;
-  error = "quorl: this build cannot record video (it was built without FFmpeg)";
+  error = kNoVideoInBuild;
   return nullptr;
 #endif
 }
