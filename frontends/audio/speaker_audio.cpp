@@ -1,6 +1,7 @@
 #include "audio/speaker_audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 
@@ -38,11 +39,26 @@ void Stretch(const std::vector<std::int16_t>& block, int delta, std::vector<std:
   }
 }
 
+// The ALSA library writes its own errors to standard error, several lines
+// for one missing device, where the program already says once that it plays
+// silently. Its handler is set to one that says nothing, in the copy of the
+// library that SDL opens by the same name; the library stays loaded.
+void SayNothing(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsaErrors() {
+  using SetErrorHandler = int (*)(decltype(&SayNothing));
+  void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (alsa == nullptr) return;
+  const auto set = reinterpret_cast<SetErrorHandler>(::dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set != nullptr) set(&SayNothing);
+}
+
 }  // namespace
 
 SpeakerAudio::SpeakerAudio(bool mute) : synth_(kSampleRateHz) {
   if (mute) return;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SilenceAlsaErrors();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::fprintf(stderr, "quorl: no audio device (%s); playing silently\n", SDL_GetError());
     return;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -39,11 +40,12 @@ class TerminalFrontendTest : public ::testing::Test {
   std::string Tmux(const std::string& arguments) { return Shell("tmux -S " + socket_ + " " + arguments); }
 
   // Starts quorl in a 100 x 40 pane; the pane stays after it exits and the
-  // exit code is written to a file.
-  void Start(const std::string& options) {
+  // exit code is written to a file. The audio device is SDL's silent one
+  // unless `audio` names another.
+  void Start(const std::string& options, const std::string& audio = "SDL_AUDIODRIVER=dummy") {
     // The inner shell gives quorl its process id before it execs it.
     const std::string script = "cd " + dir_.path().string() + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
-                               "SDL_AUDIODRIVER=dummy sh -c 'echo \\$\\$ > pid.txt; exec " + QUORL_BINARY + " " +
+                               audio + " sh -c 'echo \\$\\$ > pid.txt; exec " + QUORL_BINARY + " " +
                                options + " 2>err.txt'; echo \\$? > code.txt; sleep 60";
     Tmux("new-session -d -x 100 -y 40 \"" + script + "\"");
   }
@@ -91,6 +93,19 @@ TEST_F(TerminalFrontendTest, GivenSigtermWhilePlayingThenTheRunEndsWith255AndThe
   EXPECT_EQ(ExitCode(), 255);
   EXPECT_FALSE(InAlternateScreen());
   EXPECT_EQ(Screen().find("\u2580"), std::string::npos);
+}
+
+TEST_F(TerminalFrontendTest, GivenNoSuchSoundDeviceWhenPlayingThenOneLineSaysItPlaysSilently) {
+  // The sound library's own complaints would come on top of the program's.
+  Start("--frontend=terminal --start-at=walk --speed=max", "SDL_AUDIODRIVER=alsa AUDIODEV=quorl-no-such-device");
+  ASSERT_TRUE(WaitUntil([&] { return InAlternateScreen(); }, 10s));
+  Tmux("send-keys C-c");
+  ASSERT_TRUE(WaitUntil([&] { return Ended(); }, 15s));
+  const auto bytes = testing_support::ReadBytes(dir_.path() / "err.txt");
+  const std::string errors(bytes.begin(), bytes.end());
+  EXPECT_TRUE(errors.starts_with("quorl: no audio device (")) << errors;
+  EXPECT_TRUE(errors.ends_with("; playing silently\n")) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
 }
 
 TEST_F(TerminalFrontendTest, GivenARunToTheEndThenTheFarewellIsOnTheNormalScreenInBlinkingBrightWhite) {
