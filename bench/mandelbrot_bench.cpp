@@ -132,9 +132,7 @@ void PowerOnAtMax() {
   platform::PcConfig config;
   config.costs = *platform::CostsForPreset("max");
   config.console_fd = -1;
-  platform::ResetPc(config);
-  driver::ResetDemoState();
-  vga::BuildRowTable();
+  driver::PowerOn(config);
   vga::EnterGraphicsMode();
 }
 

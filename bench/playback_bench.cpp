@@ -44,9 +44,7 @@ double GreetingsSeconds() {
   config.costs = *platform::CostsForPreset(platform::DefaultPresetName());
   config.fixed_clock = platform::TimeOfDay{};
   config.console_fd = -1;
-  platform::ResetPc(config);
-  driver::ResetDemoState();
-  vga::BuildRowTable();
+  driver::PowerOn(config);
   vga::EnterGraphicsMode();
   const platform::Ticks start = platform::g_pc.clock.now;
   scenes::GreetingsScene();

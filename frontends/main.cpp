@@ -18,6 +18,9 @@
 
 namespace {
 
+// The host itself failed the run (out of memory, an internal error).
+constexpr int kExitHostFailure = 70;
+
 void OnSignal(int) { platform::RequestBreak(); }
 
 void InstallSignalHandlers() {
@@ -64,6 +67,32 @@ std::unique_ptr<frontends::Frontend> ChooseFrontend(const driver::Options& optio
   }
   kind = driver::FrontendKind::Headless;
   return nullptr;
+}
+
+// How the demo's run ended: the reason every sink hears, the exit code, and
+// the last line, for the console (a runtime error report) or stderr.
+struct Ending {
+  platform::EndReason reason = platform::EndReason::Completed;
+  int exit_code = 0;
+  std::string line;
+  bool on_console = false;
+};
+
+Ending PlayDemo(const driver::DriverSettings& settings) {
+  using platform::EndReason;
+  try {
+    return {EndReason::Completed, driver::RunDriver(settings), {}, false};
+  } catch (const platform::RuntimeFault& fault) {
+    // A report that the console itself could not take goes to stderr.
+    return {EndReason::RuntimeFault, fault.code() & 0xFF, fault.Report(),
+            fault.site() != platform::FaultSite::ConsoleWrite};
+  } catch (const platform::BreakRequested&) {
+    return {EndReason::BrokenInto, platform::kExitBreak, {}, false};
+  } catch (const platform::SinkFailed& failure) {
+    return {EndReason::OutputFailure, driver::kExitOutputFailure, failure.line(), false};
+  } catch (const std::exception& failure) {
+    return {EndReason::RuntimeFault, kExitHostFailure, std::string("quorl: ") + failure.what(), false};
+  }
 }
 
 }  // namespace
@@ -125,8 +154,7 @@ int main(int argc, char** argv) {
   config.sink = sinks.empty() ? nullptr : &sinks;
   config.console_fd = STDOUT_FILENO;
   config.console_ansi = ::isatty(STDOUT_FILENO) != 0;
-  platform::ResetPc(config);
-  driver::ResetDemoState();
+  driver::PowerOn(config);
 
   driver::DriverSettings settings;
   settings.email = options.email;
@@ -135,39 +163,34 @@ int main(int argc, char** argv) {
   settings.play_costs = config.costs;
   settings.on_dump_point = [&](std::uint32_t pass, std::string_view name) {
     sinks.OnDumpPoint(pass, name);
-    if (options.dump_directory) driver::WriteDump(*options.dump_directory, pass, name);
+    if (!options.dump_directory) return platform::Verdict::GoOn();
+    std::string failure = driver::WriteDump(*options.dump_directory, pass, name);
+    return failure.empty() ? platform::Verdict::GoOn() : platform::Verdict::OutputFailed(std::move(failure));
   };
 
-  int exit_code = 0;
-  std::string last_line;
-  bool to_stderr = false;
+  // The one place where a run ends, whatever ended it.
+  Ending ending = PlayDemo(settings);
+  platform::Verdict finished;
   try {
-    exit_code = driver::RunDriver(settings);
-    platform::EndRun();
-  } catch (const platform::RuntimeFault& fault) {
-    platform::EndRun();
-    exit_code = fault.code() & 0xFF;
-    last_line = fault.Report();
-    to_stderr = fault.site() == platform::FaultSite::ConsoleWrite;
-  } catch (const platform::BreakRequested&) {
-    platform::EndRun();
-    exit_code = platform::kExitBreak;
-  } catch (const driver::OutputFailure& failure) {
-    platform::EndRun();
-    exit_code = driver::kExitOutputFailure;
-    last_line = failure.what();
-    to_stderr = true;
+    finished = platform::EndRun(ending.reason);
+  } catch (const std::exception& failure) {
+    finished = platform::Verdict::OutputFailed(std::string("quorl: ") + failure.what());
   }
   sinks.Close();
-  if (!last_line.empty()) {
+  if (!ending.line.empty()) {
+    bool to_stderr = !ending.on_console;
     if (!to_stderr) {
       try {
-        platform::g_pc.console.WriteLine(platform::g_pc.display, last_line);
+        platform::g_pc.console.WriteLine(platform::g_pc.display, ending.line);
       } catch (const platform::RuntimeFault&) {
         to_stderr = true;
       }
     }
-    if (to_stderr) ErrorLine(last_line);
+    if (to_stderr) ErrorLine(ending.line);
   }
-  return exit_code;
+  if (finished.kind == platform::Verdict::Kind::OutputFailed) {
+    ErrorLine(finished.message);
+    if (ending.reason == platform::EndReason::Completed) ending.exit_code = driver::kExitOutputFailure;
+  }
+  return ending.exit_code;
 }

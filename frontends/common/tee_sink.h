@@ -1,5 +1,5 @@
 #pragma once
-// Hands each frame to several front ends in turn; any of them can stop the run.
+// Hands each frame to several front ends in turn; the gravest verdict wins.
 
 #include <memory>
 #include <vector>
@@ -15,16 +15,18 @@ class TeeSink final : public Frontend {
   }
   bool empty() const { return frontends_.empty(); }
 
-  bool OnFrame(const platform::Frame& frame) override {
-    bool stop = false;
-    for (auto& f : frontends_) stop = f->OnFrame(frame) || stop;
-    return stop;
+  platform::Verdict OnFrame(const platform::Frame& frame) override {
+    platform::Verdict verdict;
+    for (auto& f : frontends_) verdict.Join(f->OnFrame(frame));
+    return verdict;
   }
   void OnVideoMode(platform::VideoMode mode, platform::Ticks time) override {
     for (auto& f : frontends_) f->OnVideoMode(mode, time);
   }
-  void OnEnd(platform::Ticks time, std::span<const platform::SpeakerChange> speaker) override {
-    for (auto& f : frontends_) f->OnEnd(time, speaker);
+  platform::Verdict OnEnd(const platform::RunEnd& end) override {
+    platform::Verdict verdict;
+    for (auto& f : frontends_) verdict.Join(f->OnEnd(end));
+    return verdict;
   }
   void OnDumpPoint(std::uint32_t pass, std::string_view name) override {
     for (auto& f : frontends_) f->OnDumpPoint(pass, name);

@@ -3,21 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <exception>
-
-#include "driver/dumps.h"
 
 namespace frontends {
 
-RecordingEnd HowRecordingEnded(bool write_failed) {
+RecordingEnd HowRecordingEnded(platform::EndReason reason, bool write_failed) {
   if (write_failed) return RecordingEnd::WriteFailed;
-  return std::current_exception() ? RecordingEnd::CutShort : RecordingEnd::Complete;
-}
-
-void ReportEndFailure(const std::string& line) {
-  if (line.empty()) return;
-  if (!std::current_exception()) throw driver::OutputFailure(line);
-  std::fprintf(stderr, "%s\n", line.c_str());
+  return reason == platform::EndReason::Completed ? RecordingEnd::Complete : RecordingEnd::CutShort;
 }
 
 std::string FormatDuration(double seconds) {

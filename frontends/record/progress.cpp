@@ -110,8 +110,8 @@ void ProgressReport::EnterPart(PassPart part, double at_s) {
   announce_ = true;
 }
 
-bool ProgressReport::OnFrame(const platform::Frame& frame) {
-  if (frame.skipping) return false;
+platform::Verdict ProgressReport::OnFrame(const platform::Frame& frame) {
+  if (frame.skipping) return platform::Verdict::GoOn();
   if (!origin_) {
     origin_ = frame.time;
     host_origin_ = Clock::now();
@@ -138,7 +138,7 @@ bool ProgressReport::OnFrame(const platform::Frame& frame) {
       Show(false);
     }
   }
-  return false;
+  return platform::Verdict::GoOn();
 }
 
 void ProgressReport::OnDumpPoint(std::uint32_t, std::string_view name) {
@@ -154,15 +154,16 @@ void ProgressReport::OnDumpPoint(std::uint32_t, std::string_view name) {
   if (next != part_) next_part_ = next;
 }
 
-void ProgressReport::OnEnd(platform::Ticks time, std::span<const platform::SpeakerChange>) {
-  if (!origin_) return;
-  now_s_ = static_cast<double>(time - *origin_) / platform::kTicksPerSecond;
+platform::Verdict ProgressReport::OnEnd(const platform::RunEnd& end) {
+  if (!origin_) return platform::Verdict::GoOn();
+  now_s_ = static_cast<double>(end.time - *origin_) / platform::kTicksPerSecond;
   if (on_terminal_) {
     Show(true);
-    return;
+  } else {
+    std::fprintf(out_, "quorl: recorded %s at %.1fx real time\n", FormatDuration(now_s_).c_str(), Speed());
+    std::fflush(out_);
   }
-  std::fprintf(out_, "quorl: recorded %s at %.1fx real time\n", FormatDuration(now_s_).c_str(), Speed());
-  std::fflush(out_);
+  return platform::Verdict::GoOn();
 }
 
 }  // namespace frontends

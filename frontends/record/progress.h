@@ -30,9 +30,9 @@ class ProgressReport final : public Frontend {
  public:
   ProgressReport(driver::StartPoint start_at, bool on_terminal, std::FILE* out);
 
-  bool OnFrame(const platform::Frame& frame) override;
+  platform::Verdict OnFrame(const platform::Frame& frame) override;
   void OnDumpPoint(std::uint32_t pass, std::string_view name) override;
-  void OnEnd(platform::Ticks time, std::span<const platform::SpeakerChange> speaker) override;
+  platform::Verdict OnEnd(const platform::RunEnd& end) override;
 
   // The expected emulated length of the pass, in seconds, from what is known
   // at `done_s` seconds into it.

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/dumps.h"
 #include "modules/modules.h"
 #include "record/outcome.h"
 #include "record/speaker_track.h"
@@ -28,11 +27,11 @@ class VideoRecorder final : public Frontend {
     return output_.Open(path, container, scale);
   }
 
-  bool OnFrame(const platform::Frame& frame) override {
-    if (failed_) return false;
+  platform::Verdict OnFrame(const platform::Frame& frame) override {
+    if (failed_) return platform::Verdict::GoOn();
     samples_.clear();
-    if (!track_.OnFrame(frame.time, frame.skipping, frame.speaker, samples_)) return false;
-    if (!output_.WriteSamples(samples_)) Failed();
+    if (!track_.OnFrame(frame.time, frame.skipping, frame.speaker, samples_)) return platform::Verdict::GoOn();
+    if (!output_.WriteSamples(samples_)) return Failed();
     const bool graphics = frame.mode == platform::VideoMode::Graphics13h;
     const std::uint8_t* pixels = graphics ? frame.pixels : kBlackPlane.data();
     const std::uint8_t* dac = graphics ? frame.dac : kBlackDac.data();
@@ -42,31 +41,31 @@ class VideoRecorder final : public Frontend {
       std::memcpy(last_pixels_.data(), pixels, kPlaneBytes);
       std::memcpy(last_dac_.data(), dac, kDacBytes);
     }
-    if (!output_.WriteFrame(pixels, dac, changed, static_cast<std::int64_t>(frames_))) Failed();
+    if (!output_.WriteFrame(pixels, dac, changed, static_cast<std::int64_t>(frames_))) return Failed();
     ++frames_;
-    return false;
+    return platform::Verdict::GoOn();
   }
 
-  void OnEnd(platform::Ticks time, std::span<const platform::SpeakerChange> speaker) override {
-    if (finished_) return;
+  platform::Verdict OnEnd(const platform::RunEnd& run) override {
+    if (finished_) return platform::Verdict::GoOn();
     finished_ = true;
     if (frames_ == 0) {
       output_.Discard();
       std::fprintf(stderr, "%s\n", RecordingLine(output_.path(), 0, RecordingEnd::Empty).c_str());
-      return;
+      return platform::Verdict::GoOn();
     }
     // A failure during the run has been reported already; one found now has not.
     const bool failed_before = failed_;
     std::string failure_line;
     if (!failed_) {
       samples_.clear();
-      track_.OnEnd(time, speaker, samples_);
+      track_.OnEnd(run.time, run.speaker, samples_);
       if (!output_.WriteSamples(samples_)) {
         failed_ = true;
         failure_line = output_.error();
       }
     }
-    const RecordingEnd end = HowRecordingEnded(failed_);
+    const RecordingEnd end = HowRecordingEnded(run.reason, failed_);
     const double seconds = static_cast<double>(frames_) * platform::kFrameRateDen / platform::kFrameRateNum;
     if (output_.Finish()) {
       std::fprintf(stderr, "%s\n", RecordingLine(output_.path(), seconds, end).c_str());
@@ -75,15 +74,16 @@ class VideoRecorder final : public Frontend {
       output_.Discard();
       std::fprintf(stderr, "quorl: %s not written\n", output_.path().c_str());
     }
-    if (!failed_before) ReportEndFailure(failure_line);
+    if (failed_before || failure_line.empty()) return platform::Verdict::GoOn();
+    return platform::Verdict::OutputFailed(failure_line);
   }
 
   void Close() override { output_.Discard(); }
 
  private:
-  [[noreturn]] void Failed() {
+  platform::Verdict Failed() {
     failed_ = true;
-    throw driver::OutputFailure(output_.error());
+    return platform::Verdict::OutputFailed(output_.error());
   }
 
   VideoOutput output_;

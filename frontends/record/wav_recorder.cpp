@@ -5,7 +5,6 @@
 #include <limits>
 #include <vector>
 
-#include "driver/dumps.h"
 #include "record/outcome.h"
 #include "record/part_file.h"
 #include "record/speaker_track.h"
@@ -33,42 +32,39 @@ class WavRecorder final : public Frontend {
     return {};
   }
 
-  bool OnFrame(const platform::Frame& frame) override {
-    if (failed_) return false;
+  platform::Verdict OnFrame(const platform::Frame& frame) override {
+    if (failed_) return platform::Verdict::GoOn();
     track_.OnFrame(frame.time, frame.skipping, frame.speaker, pending_);
-    if (pending_.size() >= kFlushSamples) Flush();
-    return false;
+    if (pending_.size() >= kFlushSamples) return Flush();
+    return platform::Verdict::GoOn();
   }
 
-  void OnEnd(platform::Ticks time, std::span<const platform::SpeakerChange> speaker) override {
-    if (finished_) return;
+  platform::Verdict OnEnd(const platform::RunEnd& run) override {
+    if (finished_) return platform::Verdict::GoOn();
     finished_ = true;
-    std::string failure_line;
+    // A failure during the run has been reported already; one found now has not.
+    platform::Verdict verdict;
     if (!failed_) {
-      track_.OnEnd(time, speaker, pending_);
-      try {
-        Flush();
-      } catch (const driver::OutputFailure& failure) {
-        failure_line = failure.what();
-      }
+      track_.OnEnd(run.time, run.speaker, pending_);
+      verdict = Flush();
     }
-    const RecordingEnd end = HowRecordingEnded(failed_);
+    const RecordingEnd end = HowRecordingEnded(run.reason, failed_);
     const auto header = WavHeader(static_cast<std::uint32_t>(data_bytes_), kRecordSampleRateHz, 1);
     const double seconds = static_cast<double>(data_bytes_ / 2) / kRecordSampleRateHz;
     if (file_.WriteAt(0, header) && file_.Commit()) {
       std::fprintf(stderr, "%s\n", RecordingLine(file_.path(), seconds, end).c_str());
     } else {
-      failure_line = file_.error();
+      verdict.Join(platform::Verdict::OutputFailed(file_.error()));
       file_.Discard();
     }
-    ReportEndFailure(failure_line);
+    return verdict;
   }
 
   void Close() override { file_.Discard(); }
 
  private:
-  void Flush() {
-    if (pending_.empty()) return;
+  platform::Verdict Flush() {
+    if (pending_.empty()) return platform::Verdict::GoOn();
     std::uint64_t bytes = pending_.size() * sizeof(std::int16_t);
     const bool over_limit = data_bytes_ + bytes > kMaxDataBytes;
     if (over_limit) bytes = (kMaxDataBytes - data_bytes_) & ~std::uint64_t{1};
@@ -81,13 +77,14 @@ class WavRecorder final : public Frontend {
     pending_.clear();
     if (!file_.Write(little_endian)) {
       failed_ = true;
-      throw driver::OutputFailure(file_.error());
+      return platform::Verdict::OutputFailed(file_.error());
     }
     data_bytes_ += bytes;
     if (over_limit) {
       failed_ = true;
-      throw driver::OutputFailure("quorl: cannot write " + file_.path() + ": a WAV file holds at most 4 GiB");
+      return platform::Verdict::OutputFailed("quorl: cannot write " + file_.path() + ": a WAV file holds at most 4 GiB");
     }
+    return platform::Verdict::GoOn();
   }
 
   PartFile file_;

@@ -29,14 +29,14 @@ class TerminalFrontend final : public Frontend {
   explicit TerminalFrontend(const driver::Options& options) : audio_(MakeSpeakerOutput(options.mute)) {}
   ~TerminalFrontend() override { Close(); }
 
-  bool OnFrame(const platform::Frame& frame) override {
+  platform::Verdict OnFrame(const platform::Frame& frame) override {
     if (frame.skipping) {
       audio_->OnFrame(frame);
-      return false;
+      return platform::Verdict::GoOn();
     }
     const auto lag = pacer_.WaitFor(frame.time);
     audio_->OnFrame(frame);
-    if (!on_screen_ || failed_ || frame.mode != platform::VideoMode::Graphics13h) return false;
+    if (!on_screen_ || failed_ || frame.mode != platform::VideoMode::Graphics13h) return platform::Verdict::GoOn();
     const bool resized = CheckSize();
     const bool changed = resized || std::memcmp(pixels_.data(), frame.pixels, pixels_.size()) != 0 ||
                          std::memcmp(dac_.data(), frame.dac, dac_.size()) != 0;
@@ -47,7 +47,7 @@ class TerminalFrontend final : public Frontend {
     }
     // Drop the picture rather than fall behind the clock.
     const auto now = Pacer::HostClock::now();
-    if (!dirty_ || lag > kFramePeriod || now - last_paint_ < kMinPaintInterval) return false;
+    if (!dirty_ || lag > kFramePeriod || now - last_paint_ < kMinPaintInterval) return platform::Verdict::GoOn();
     last_paint_ = now;
     dirty_ = false;
     out_.clear();
@@ -57,7 +57,7 @@ class TerminalFrontend final : public Frontend {
       PaintTooSmallNotice(columns_, out_);
     }
     Write(out_);
-    return false;
+    return platform::Verdict::GoOn();
   }
 
   void OnVideoMode(platform::VideoMode mode, platform::Ticks) override {

@@ -70,11 +70,11 @@ class WindowFrontend final : public Frontend {
     return true;
   }
 
-  bool OnFrame(const platform::Frame& frame) override {
+  platform::Verdict OnFrame(const platform::Frame& frame) override {
     if (!frame.skipping) pacer_.WaitFor(frame.time);
     audio_->OnFrame(frame);
     PollEvents(frame);
-    if (stop_ || frame.skipping) return stop_;
+    if (stop_ || frame.skipping) return Answer();
     const bool graphics = frame.mode == platform::VideoMode::Graphics13h;
     if (graphics) {
       const bool dac_changed = !shown_graphics_ || std::memcmp(dac_.data(), frame.dac, dac_.size()) != 0;
@@ -98,7 +98,7 @@ class WindowFrontend final : public Frontend {
       Present(graphics);
       ReportFirstFrame();
     }
-    return stop_;
+    return Answer();
   }
 
   void OnVideoMode(platform::VideoMode mode, platform::Ticks) override {
@@ -123,6 +123,8 @@ class WindowFrontend final : public Frontend {
     Close();
     return false;
   }
+
+  platform::Verdict Answer() const { return stop_ ? platform::Verdict::Stop() : platform::Verdict::GoOn(); }
 
   static int LargestScaleThatFits() {
     SDL_Rect usable{};

@@ -51,7 +51,10 @@ class Pass {
   }
 
   void Dump(std::uint32_t pass, std::string_view name) const {
-    if (settings_.on_dump_point) settings_.on_dump_point(pass, name);
+    if (!settings_.on_dump_point) return;
+    platform::Verdict verdict = settings_.on_dump_point(pass, name);
+    if (verdict.kind == platform::Verdict::Kind::OutputFailed) throw platform::SinkFailed(std::move(verdict.message));
+    if (verdict.kind == platform::Verdict::Kind::Stop) throw platform::BreakRequested();
   }
 
  private:
@@ -74,8 +77,10 @@ void LoadFont() {
 
 bool FontFilePresent() { return platform::g_pc.dos.FindFirst("BIOSTEXT.DAT") == 0; }
 
-void ResetDemoState() {
+void PowerOn(const platform::PcConfig& config) {
+  platform::ResetPc(config);
   vga::ResetGraphicsLayer();
+  vga::BuildRowTable();
   toolkit::ResetFont();
   toolkit::ResetPalettes();
   toolkit::ResetRandom();
@@ -84,7 +89,6 @@ void ResetDemoState() {
 int RunDriver(const DriverSettings& settings) {
   platform::Pc& p = platform::g_pc;
   p.console.Initialise(p.display);
-  vga::BuildRowTable();
 
   const std::string argument = p.dos.ParamStr1();
   if (argument == "-?" || argument == "/?") {

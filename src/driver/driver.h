@@ -10,6 +10,7 @@
 
 #include "driver/options.h"
 #include "platform/cost_table.h"
+#include "platform/pc.h"
 
 namespace driver {
 
@@ -21,13 +22,19 @@ struct DriverSettings {
   // pass reaches this point.
   StartPoint start_at = StartPoint::Title;
   platform::CostTable play_costs{};
-  // Called at each dump point with the pass number (from 1) and its name.
-  std::function<void(std::uint32_t, std::string_view)> on_dump_point;
+  // Called at each dump point with the pass number (from 1) and its name;
+  // an OutputFailed verdict ends the run as platform::SinkFailed.
+  std::function<platform::Verdict(std::uint32_t, std::string_view)> on_dump_point;
 };
 
-// Runs the demo on the emulated PC (platform::ResetPc done by the caller)
-// and returns its exit code. Runtime faults and breaks leave as
-// platform::RuntimeFault and platform::BreakRequested.
+// Powers the emulated PC on and puts what the demo holds across a run back
+// to its start: the row table built, the font, the palettes and the seed
+// cleared. Every run, test, fuzzer and benchmark starts here.
+void PowerOn(const platform::PcConfig& config);
+
+// Runs the demo on the powered-on PC and returns its exit code. Runtime
+// faults, breaks and a sink's failure leave as platform::RuntimeFault,
+// platform::BreakRequested and platform::SinkFailed.
 int RunDriver(const DriverSettings& settings);
 
 // The two steps of start-up that touch the font file: the search for
@@ -35,8 +42,5 @@ int RunDriver(const DriverSettings& settings);
 // into GlyphFont, whose faults leave as platform::RuntimeFault.
 bool FontFilePresent();
 void LoadFont();
-
-// What the driver and the scenes hold across the run, back to power-on.
-void ResetDemoState();
 
 }  // namespace driver

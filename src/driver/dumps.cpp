@@ -27,7 +27,7 @@ std::string PrepareOutputDirectory(const std::string& directory) {
   return {};
 }
 
-void WriteDump(const std::string& directory, std::uint32_t pass, std::string_view name) {
+std::string WriteDump(const std::string& directory, std::uint32_t pass, std::string_view name) {
   const platform::Pc& p = platform::g_pc;
   const std::string stem = directory + "/" + std::to_string(pass) + "-" + std::string(name);
   const std::uint8_t* plane = p.display.plane.data();
@@ -39,8 +39,9 @@ void WriteDump(const std::string& directory, std::uint32_t pass, std::string_vie
         {".dac", palette},
         {".png", EncodeIndexedPng(plane, platform::kScreenWidth, platform::kScreenHeight, dac)}}) {
     const std::string error = WriteFileAtomically(stem + suffix, bytes);
-    if (!error.empty()) throw OutputFailure("quorl: " + error);
+    if (!error.empty()) return "quorl: " + error;
   }
+  return {};
 }
 
 }  // namespace driver

@@ -5,7 +5,6 @@
 // not at all.
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -14,16 +13,11 @@ namespace driver {
 // A dump or recording could not be written: the run ends with this exit code.
 inline constexpr int kExitOutputFailure = 3;
 
-class OutputFailure : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // Makes sure that files can be created in directory (creating it if it is
 // missing); returns an empty string or the error line.
 std::string PrepareOutputDirectory(const std::string& directory);
 
-// Writes the three files of one dump point; throws OutputFailure.
-void WriteDump(const std::string& directory, std::uint32_t pass, std::string_view name);
+// Writes the three files of one dump point; an empty string or the error line.
+std::string WriteDump(const std::string& directory, std::uint32_t pass, std::string_view name);
 
 }  // namespace driver

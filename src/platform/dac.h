@@ -10,8 +10,12 @@
 
 namespace platform {
 
+inline constexpr int kDacEntries = 256;
+// Three 6-bit intensities per entry: red, green, blue.
+inline constexpr int kDacBytes = kDacEntries * 3;
+
 struct Dac {
-  std::array<std::uint8_t, 768> registers{};
+  std::array<std::uint8_t, kDacBytes> registers{};
   std::uint8_t write_index = 0;
   std::uint8_t read_index = 0;
   int write_phase = 0;  // 0 = red, 1 = green, 2 = blue
@@ -28,13 +32,13 @@ struct Dac {
   }
   void WriteData(std::uint8_t value);
   std::uint8_t ReadData();
-  void Load(const std::array<std::uint8_t, 768>& palette);
+  void Load(const std::array<std::uint8_t, kDacBytes>& palette);
 };
 
 // The palette that the video BIOS loads on entering mode 13h.
-const std::array<std::uint8_t, 768>& DefaultGraphicsPalette();
+const std::array<std::uint8_t, kDacBytes>& DefaultGraphicsPalette();
 // The palette that it loads on entering mode 03h.
-const std::array<std::uint8_t, 768>& DefaultTextPalette();
+const std::array<std::uint8_t, kDacBytes>& DefaultTextPalette();
 // The DAC entry that text colour n (0..15) shows through, as the attribute
 // controller maps it after a mode 03h set.
 std::uint8_t TextColourDacEntry(int colour);

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "platform/pc.h"
 
@@ -166,6 +167,24 @@ TimeOfDay Dos::ReadTimeOfDay(Ticks now) {
   t.second = static_cast<std::uint8_t>(local.tm_sec);
   t.hundredths = static_cast<std::uint8_t>(ts.tv_nsec / 10'000'000);
   return t;
+}
+
+Dos::Dos(Dos&& other) noexcept
+    : command_tail(std::move(other.command_tail)),
+      current_directory(std::move(other.current_directory)),
+      fixed_clock(other.fixed_clock),
+      first_reading_at(other.first_reading_at),
+      open_fd(std::exchange(other.open_fd, -1)) {}
+
+Dos& Dos::operator=(Dos&& other) noexcept {
+  if (this == &other) return *this;
+  if (open_fd >= 0) ::close(open_fd);
+  command_tail = std::move(other.command_tail);
+  current_directory = std::move(other.current_directory);
+  fixed_clock = other.fixed_clock;
+  first_reading_at = other.first_reading_at;
+  open_fd = std::exchange(other.open_fd, -1);
+  return *this;
 }
 
 Dos::~Dos() {

@@ -32,6 +32,13 @@ std::int64_t HundredthsOfDay(const TimeOfDay& t);
 TimeOfDay TimeFromHundredths(std::int64_t hundredths);
 
 struct Dos {
+  Dos() = default;
+  // The open file's descriptor is this object's own: it moves, never copies.
+  Dos(Dos&& other) noexcept;
+  Dos& operator=(Dos&& other) noexcept;
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
+
   std::string command_tail;       // as DOS keeps it: the text after the program name
   std::string current_directory;  // host path, "." by default
   std::optional<TimeOfDay> fixed_clock;  // --clock: what the first reading sees

@@ -21,9 +21,14 @@ void HandFrame(Ticks edge) {
   // Changes are stamped when the port is written, never ahead of the clock,
   // so all pending ones belong to the first frame taken.
   frame.speaker = std::span<const SpeakerChange>(p.speaker.changes);
-  const bool stop = p.sink != nullptr && p.sink->OnFrame(frame);
+  if (p.sink == nullptr) {
+    p.speaker.changes.clear();
+    return;
+  }
+  Verdict verdict = p.sink->OnFrame(frame);
   p.speaker.changes.clear();
-  if (stop) throw BreakRequested();
+  if (verdict.kind == Verdict::Kind::Stop) throw BreakRequested();
+  if (verdict.kind == Verdict::Kind::OutputFailed) throw SinkFailed(std::move(verdict.message));
 }
 
 }  // namespace
@@ -38,17 +43,14 @@ void ResetPc(const PcConfig& config) {
   p.dac = Dac{};
   p.dac.Load(DefaultTextPalette());
   p.speaker = PitSpeaker{};
-  if (p.dos.open_fd >= 0) p.dos.Close();
+  p.dos = Dos{};
   p.dos.command_tail = config.command_tail;
   p.dos.current_directory = config.dos_directory;
   p.dos.fixed_clock = config.fixed_clock;
-  p.dos.first_reading_at.reset();
   p.console = Console{};
   p.console.output_fd = config.console_fd;
   p.console.ansi = config.console_ansi;
-  p.heap.size_bytes = config.heap_bytes;
-  p.heap.used_bytes = 0;
-  p.heap.block_taken = false;
+  p.heap = Heap(config.heap_bytes);
   p.sink = config.sink;
   p.skipping = false;
 }
@@ -112,10 +114,12 @@ void SetVideoMode(VideoMode mode) {
   if (p.sink != nullptr) p.sink->OnVideoMode(mode, p.clock.now);
 }
 
-void EndRun() {
+Verdict EndRun(EndReason reason) {
   Pc& p = g_pc;
-  if (p.sink != nullptr) p.sink->OnEnd(p.clock.now, std::span<const SpeakerChange>(p.speaker.changes));
+  Verdict verdict;
+  if (p.sink != nullptr) verdict = p.sink->OnEnd({p.clock.now, std::span<const SpeakerChange>(p.speaker.changes), reason});
   p.speaker.changes.clear();
+  return verdict;
 }
 
 void RequestBreak() { g_break_requested.store(true, std::memory_order_relaxed); }

@@ -78,8 +78,9 @@ std::uint8_t In(std::uint16_t port);
 // INT 10h function 00h for modes 03h and 13h.
 void SetVideoMode(VideoMode mode);
 
-// Hands the speaker changes after the last frame to the sink.
-void EndRun();
+// Tells the sink why the run ended, with the speaker changes after the last
+// frame; its answer says whether it could finish its files.
+Verdict EndRun(EndReason reason);
 
 // Asks the run to stop at the next frame; safe to call from a signal handler.
 void RequestBreak();

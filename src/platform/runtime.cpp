@@ -1,7 +1,7 @@
 #include "platform/runtime.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <new>
 
 namespace platform {
 
@@ -24,22 +24,20 @@ std::uint8_t* Heap::Allocate(std::uint32_t bytes) {
   if (block_taken || bytes > size_bytes - used_bytes) {
     throw RuntimeFault(kErrorHeapOverflow, FaultSite::HeapAllocate);
   }
-  if (block == nullptr) {
+  if (!block_) {
     // Fresh memory from DOS holds zeros here; later allocations get the
     // block back as it was left.
-    block = static_cast<std::uint8_t*>(std::calloc(65536, 1));
-    if (block == nullptr) throw RuntimeFault(kErrorHeapOverflow, FaultSite::HeapAllocate);
+    block_.reset(new (std::nothrow) std::uint8_t[65536]());
+    if (!block_) throw RuntimeFault(kErrorHeapOverflow, FaultSite::HeapAllocate);
   }
   used_bytes += bytes;
   block_taken = true;
-  return block;
+  return block_.get();
 }
 
 void Heap::Release(std::uint32_t bytes) {
   used_bytes -= bytes;
   block_taken = false;
 }
-
-Heap::~Heap() { std::free(block); }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 // mode is left as it is.
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -59,14 +60,20 @@ inline constexpr int kExitBreak = 255;
 // the 64,000-byte back buffer, and frees it before it allocates it again, so
 // the block always starts at offset 0 and keeps what it last held.
 struct Heap {
+  Heap() = default;
+  explicit Heap(std::uint32_t size) : size_bytes(size) {}
+
   std::uint32_t size_bytes = 0;
   std::uint32_t used_bytes = 0;
-  alignas(64) std::uint8_t* block = nullptr;
   bool block_taken = false;
 
   std::uint8_t* Allocate(std::uint32_t bytes);
   void Release(std::uint32_t bytes);
-  ~Heap();
+
+ private:
+  // Taken from the host on the first allocation and kept until power-off,
+  // so that it holds what the demo last left in it.
+  std::unique_ptr<std::uint8_t[]> block_;
 };
 
 }  // namespace platform

@@ -25,13 +25,13 @@ Durations Measure(const std::string& preset) {
   static const int kNull = ::open("/dev/null", O_WRONLY);
   config.console_fd = kNull;
   config.fixed_clock = platform::TimeOfDay{12, 0, 0, 0};
-  platform::ResetPc(config);
-  driver::ResetDemoState();
+  driver::PowerOn(config);
   std::map<std::string, double> at;
   driver::DriverSettings settings;
   settings.play_costs = config.costs;
   settings.on_dump_point = [&](std::uint32_t, std::string_view name) {
     at[std::string(name)] = static_cast<double>(platform::g_pc.clock.now) / platform::kTicksPerSecond;
+    return platform::Verdict::GoOn();
   };
   EXPECT_EQ(driver::RunDriver(settings), 0);
   // The walk's figure includes the clear and palette restore before it.

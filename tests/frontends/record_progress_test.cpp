@@ -44,7 +44,7 @@ TEST(ProgressTest, GivenNoTerminalWhenAPassRunsThenOneLinePerPartAndAClosingLine
   report.OnDumpPoint(1, "folks");
   run_frames(702);  // the last 10 s hold, then the Mandelbrot scene
   report.OnDumpPoint(1, "mandelbrot");
-  report.OnEnd(static_cast<platform::Ticks>(frame) * kFramePeriodTicks, {});
+  report.OnEnd({static_cast<platform::Ticks>(frame) * kFramePeriodTicks, {}, platform::EndReason::Completed});
   const std::string text = Contents(out);
   std::fclose(out);
   std::size_t at = 0;

@@ -41,13 +41,11 @@ class VideoRecorderTest : public ::testing::Test {
     config.costs = platform::CostsForPreset("max").value();
     config.sink = recorder.get();
     config.console_fd = -1;
-    platform::ResetPc(config);
-    driver::ResetDemoState();
-    vga::BuildRowTable();
+    driver::PowerOn(config);
     run();
-    platform::EndRun();
+    platform::EndRun(platform::EndReason::Completed);
     recorder->Close();
-    platform::ResetPc();
+    driver::PowerOn({});
   }
 
   testing_support::ScratchDirectory scratch_;

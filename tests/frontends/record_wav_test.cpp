@@ -79,12 +79,11 @@ class WavRecorderTest : public ::testing::Test {
     config.costs = platform::CostsForPreset("max").value();
     config.sink = recorder_.get();
     config.console_fd = -1;
-    platform::ResetPc(config);
-    driver::ResetDemoState();
+    driver::PowerOn(config);
     run();
-    platform::EndRun();
+    platform::EndRun(platform::EndReason::Completed);
     recorder_->Close();
-    platform::ResetPc();
+    driver::PowerOn({});
   }
 
   testing_support::ScratchDirectory scratch_;

@@ -61,9 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   config.costs = platform::CostsForPreset("max").value();
   config.dos_directory = g_directory.string();
   config.console_fd = -1;
-  platform::ResetPc(config);
-  driver::ResetDemoState();
-  vga::BuildRowTable();
+  driver::PowerOn(config);
 
   Require(driver::FontFilePresent() == (spelling != nullptr || with_directory));
   if (!driver::FontFilePresent()) return 0;

@@ -25,10 +25,10 @@ struct FrameSeen {
 
 class SceneSink : public platform::FrameSink {
  public:
-  bool OnFrame(const platform::Frame& frame) override {
+  platform::Verdict OnFrame(const platform::Frame& frame) override {
     const std::vector<std::uint8_t> old(64000, kOldScreen);
     frames.push_back({std::memcmp(frame.pixels, old.data(), 64000) == 0, platform::g_pc.heap.block_taken});
-    return false;
+    return platform::Verdict::GoOn();
   }
   std::vector<FrameSeen> frames;
 };
@@ -50,9 +50,7 @@ SceneRun RunScene(const std::string& preset) {
   config.costs = platform::CostsForPreset(preset).value();
   config.sink = &sink;
   config.console_fd = -1;
-  platform::ResetPc(config);
-  driver::ResetDemoState();
-  vga::BuildRowTable();
+  driver::PowerOn(config);
   vga::EnterGraphicsMode();
   toolkit::CapturePalettes();
   std::memset(platform::g_pc.display.plane.data(), kOldScreen, 64000);
@@ -65,7 +63,7 @@ SceneRun RunScene(const std::string& preset) {
   run.working_after = toolkit::WorkingPalette;
   run.frames = sink.frames;
   run.duration = platform::g_pc.clock.now;
-  platform::ResetPc();
+  driver::PowerOn({});
   return run;
 }
 

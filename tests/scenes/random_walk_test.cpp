@@ -24,13 +24,13 @@ struct Position {
 // the last plot.
 class TrailSink : public platform::FrameSink {
  public:
-  bool OnFrame(const platform::Frame& frame) override {
+  platform::Verdict OnFrame(const platform::Frame& frame) override {
     if (frame.index == 1) {
       shadow.assign(frame.pixels, frame.pixels + 64000);
-      return false;
+      return platform::Verdict::GoOn();
     }
     Follow(frame.pixels);
-    return false;
+    return platform::Verdict::GoOn();
   }
 
   void Follow(const std::uint8_t* pixels) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "driver/driver.h"
 #include "platform/pc.h"
 #include "toolkit/random.h"
 #include "vga/surface.h"
@@ -16,10 +17,8 @@ inline void PowerOnInGraphicsMode(std::optional<platform::TimeOfDay> clock = std
   platform::PcConfig config;
   config.costs = *platform::CostsForPreset("max");
   config.fixed_clock = clock;
-  platform::ResetPc(config);
-  vga::BuildRowTable();
+  driver::PowerOn(config);
   vga::EnterGraphicsMode();
-  toolkit::ResetRandom();
 }
 
 inline std::uint8_t Pixel(int x, int y) {

@@ -31,15 +31,15 @@ std::array<std::uint8_t, 768> DacNow() {
 // frame: the frame before OUT 256 f + 1 shows noise frame f complete.
 class NoiseSink : public platform::FrameSink {
  public:
-  bool OnFrame(const platform::Frame& frame) override {
+  platform::Verdict OnFrame(const platform::Frame& frame) override {
     if (frame.index == 1) {
       after_fill.assign(frame.pixels, frame.pixels + 64000);
       previous = after_fill;
       draws_at_snapshot.push_back(Draws());
     }
-    if (frame.index % 256 != 1 || frame.index == 1) return false;
+    if (frame.index % 256 != 1 || frame.index == 1) return platform::Verdict::GoOn();
     Snapshot(frame.dac, frame.pixels);
-    return false;
+    return platform::Verdict::GoOn();
   }
   void Snapshot(const std::uint8_t* dac, const std::uint8_t* pixels) {
     int level = 0;

@@ -15,11 +15,12 @@ namespace testing_support {
 
 class RecordingSink : public platform::FrameSink {
  public:
-  bool OnFrame(const platform::Frame& frame) override {
+  platform::Verdict OnFrame(const platform::Frame& frame) override {
     frame_times.push_back(frame.time);
     frame_indices.push_back(frame.index);
     speaker.insert(speaker.end(), frame.speaker.begin(), frame.speaker.end());
-    return stop_after_frames > 0 && frame_times.size() >= stop_after_frames;
+    const bool stop = stop_after_frames > 0 && frame_times.size() >= stop_after_frames;
+    return stop ? platform::Verdict::Stop() : platform::Verdict::GoOn();
   }
   void OnVideoMode(platform::VideoMode mode, platform::Ticks) override { modes.push_back(mode); }
 
@@ -38,9 +39,7 @@ class PcTest : public ::testing::Test {
     config.sink = &sink;
     config.console_fd = -1;
     Configure(config);
-    platform::ResetPc(config);
-    driver::ResetDemoState();
-    vga::BuildRowTable();
+    driver::PowerOn(config);
   }
   virtual void Configure(platform::PcConfig&) {}
   void SetUp() override { PowerOn(); }

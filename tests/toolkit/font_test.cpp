@@ -1,3 +1,4 @@
+#include "driver/driver.h"
 #include "toolkit/font.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +22,7 @@ using Plane = std::vector<std::uint8_t>;
 class WriteBigTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ResetPc();
-    vga::BuildRowTable();
+    driver::PowerOn({});
     toolkit::ResetRandom();
     toolkit::ResetFont();
   }

@@ -1,3 +1,4 @@
+#include "driver/driver.h"
 #include "toolkit/random.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,7 @@ namespace {
 class RandomTest : public testing::Test {
  protected:
   void SetUp() override {
-    platform::ResetPc();
-    toolkit::ResetRandom();
+    driver::PowerOn({});
   }
 };
 
@@ -54,7 +54,7 @@ TEST_F(RandomTest, GivenBoundThreeWhenDrawnManyTimesThenEveryStepOfTheWalkAppear
 TEST_F(RandomTest, GivenFixedClockWhenSeedingThenTimeWordsFormTheSeed) {
   platform::PcConfig config;
   config.fixed_clock = platform::TimeOfDay{13, 45, 27, 91};
-  platform::ResetPc(config);
+  driver::PowerOn(config);
   toolkit::SeedFromClock();
   // Low word hour:minute, high word second:hundredths.
   EXPECT_EQ(toolkit::RandomSeed, 0x1B5B0D2Du);

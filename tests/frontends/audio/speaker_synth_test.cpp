@@ -95,8 +95,9 @@ std::vector<double> PowerSpectrum(const std::vector<std::int16_t>& samples, std:
 // Keeps the changes after the last frame too.
 class SpeakerSink : public testing_support::RecordingSink {
  public:
-  void OnEnd(Ticks, std::span<const SpeakerChange> changes) override {
-    speaker.insert(speaker.end(), changes.begin(), changes.end());
+  platform::Verdict OnEnd(const platform::RunEnd& end) override {
+    speaker.insert(speaker.end(), end.speaker.begin(), end.speaker.end());
+    return platform::Verdict::GoOn();
   }
 };
 
@@ -108,7 +109,7 @@ class SpeakerSynthJingleTest : public testing_support::PcTest {
 
 TEST_F(SpeakerSynthJingleTest, GivenTheTitleJingleWhenRenderedThenEachStepSoundsAtItsFrequencyAndTheGapsAreSilent) {
   toolkit::PlayTitleJingle();
-  platform::EndRun();
+  platform::EndRun(platform::EndReason::Completed);
   const std::vector<SpeakerChange> changes = end_sink.speaker;
   ASSERT_FALSE(changes.empty());
   const std::vector<std::int16_t> samples = RenderInFrames(changes, changes.back().time + kTicksPerSecond / 10);
