@@ -13,7 +13,7 @@
 #include "common/tee_sink.h"
 #include "driver/driver.h"
 #include "driver/dumps.h"
-#include "driver/options.h"
+#include "common/command_line.h"
 #include "platform/pc.h"
 
 namespace {
@@ -41,19 +41,20 @@ void ErrorLine(const std::string& line) { std::fprintf(stderr, "%s\n", driver::P
   return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-std::unique_ptr<frontends::Frontend> ChooseFrontend(const driver::Options& options, driver::FrontendKind& kind,
-                                                    std::string& error) {
-  if (options.frontend) {
-    kind = *options.frontend;
-    if (kind == driver::FrontendKind::Window) return frontends::MakeWindowFrontend(options, error);
-    if (kind == driver::FrontendKind::Terminal) return frontends::MakeTerminalFrontend(options, error);
+std::unique_ptr<frontends::Frontend> ChooseFrontend(const frontends::FrontendSettings& options,
+                                                    frontends::FrontendKind& kind, std::string& error) {
+  using frontends::FrontendKind;
+  if (options.kind) {
+    kind = *options.kind;
+    if (kind == FrontendKind::Window) return frontends::MakeWindowFrontend(options, error);
+    if (kind == FrontendKind::Terminal) return frontends::MakeTerminalFrontend(options, error);
     return nullptr;
   }
 #ifdef QUORL_HAVE_SDL2
   if (DisplayAvailable()) {
     std::string window_error;
     if (auto window = frontends::MakeWindowFrontend(options, window_error)) {
-      kind = driver::FrontendKind::Window;
+      kind = FrontendKind::Window;
       return window;
     }
   }
@@ -61,11 +62,11 @@ std::unique_ptr<frontends::Frontend> ChooseFrontend(const driver::Options& optio
   if (::isatty(STDOUT_FILENO) != 0) {
     std::string terminal_error;
     if (auto terminal = frontends::MakeTerminalFrontend(options, terminal_error)) {
-      kind = driver::FrontendKind::Terminal;
+      kind = FrontendKind::Terminal;
       return terminal;
     }
   }
-  kind = driver::FrontendKind::Headless;
+  kind = FrontendKind::Headless;
   return nullptr;
 }
 
@@ -100,14 +101,15 @@ Ending PlayDemo(const driver::DriverSettings& settings) {
 int main(int argc, char** argv) {
   InstallSignalHandlers();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  const driver::ParseResult parsed = driver::ParseOptions(arguments);
-  if (!parsed.error.empty()) {
-    ErrorLine(parsed.error);
+  const frontends::CommandLine command_line = frontends::ParseCommandLine(arguments);
+  if (!command_line.error.empty()) {
+    ErrorLine(command_line.error);
     return 2;
   }
-  const driver::Options& options = parsed.options;
-  if (options.help) {
-    const std::string text = driver::OptionsHelp();
+  const driver::Options& options = command_line.demo;
+  const frontends::FrontendSettings& frontend_settings = command_line.frontend;
+  if (command_line.help) {
+    const std::string text = frontends::CommandLineHelp();
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
       ErrorLine("quorl: cannot write to standard output");
       return 1;
@@ -129,13 +131,14 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  driver::FrontendKind kind = driver::FrontendKind::Headless;
-  auto frontend = ChooseFrontend(options, kind, error);
-  if (!frontend && kind != driver::FrontendKind::Headless) {
+  frontends::FrontendKind kind = frontends::FrontendKind::Headless;
+  auto frontend = ChooseFrontend(frontend_settings, kind, error);
+  if (!frontend && kind != frontends::FrontendKind::Headless) {
     ErrorLine(error);
     return 2;
   }
-  auto recorders = frontends::MakeRecorders(options, kind == driver::FrontendKind::Headless, error);
+  auto recorders = frontends::MakeRecorders(frontend_settings, options.start_step,
+                                            kind == frontends::FrontendKind::Headless, error);
   if (!recorders && !error.empty()) {
     if (frontend) frontend->Close();
     ErrorLine(error);
@@ -159,10 +162,10 @@ int main(int argc, char** argv) {
   driver::DriverSettings settings;
   settings.email = options.email;
   settings.passes = options.passes;
-  settings.start_at = options.start_at;
+  settings.start_step = options.start_step;
+  settings.on_step = [&](std::uint32_t pass, std::size_t step) { sinks.OnStep(pass, step); };
   settings.play_costs = config.costs;
   settings.on_dump_point = [&](std::uint32_t pass, std::string_view name) {
-    sinks.OnDumpPoint(pass, name);
     if (!options.dump_directory) return platform::Verdict::GoOn();
     std::string failure = driver::WriteDump(*options.dump_directory, pass, name);
     return failure.empty() ? platform::Verdict::GoOn() : platform::Verdict::OutputFailed(std::move(failure));

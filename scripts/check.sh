@@ -59,7 +59,9 @@ cat "$scratch/stderr.txt" >&2
 [ "$status" -eq 0 ] || fail "the full pass ended with exit code $status"
 [ ! -s "$scratch/stderr.txt" ] || fail "the full pass wrote to standard error"
 grep -q '^SEE YA - MERVOK$' "$scratch/stdout.txt" || fail "the full pass printed no farewell"
-for name in graphics title greetings walk thatsall folks mandelbrot; do
+dump_points=$("$out/sanitize/quorl_describe" dump-points)
+[ -n "$dump_points" ] || fail "quorl_describe listed no dump points"
+for name in $dump_points; do
   [ "$(stat -c %s "$scratch/dumps/1-$name.vga")" -eq 64000 ] || fail "dump 1-$name.vga is not 64,000 bytes"
   [ "$(stat -c %s "$scratch/dumps/1-$name.dac")" -eq 768 ] || fail "dump 1-$name.dac is not 768 bytes"
 done

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/options.h"
+#include "common/settings.h"
 #include "platform/sink.h"
 
 namespace frontends {
@@ -18,20 +18,23 @@ class Frontend : public platform::FrameSink {
   // found. Called exactly once, on every exit path, before the program
   // prints its last lines.
   virtual void Close() {}
-  // The driver has reached a dump point (pass from 1, the point's name).
-  virtual void OnDumpPoint(std::uint32_t pass, std::string_view name) {
+  // A step of the pass begins (pass from 1, an index into
+  // driver::PassSteps()).
+  virtual void OnStep(std::uint32_t pass, std::size_t step) {
     (void)pass;
-    (void)name;
+    (void)step;
   }
 };
 
 // Each returns nullptr and sets error (one line) when it cannot start.
-std::unique_ptr<Frontend> MakeWindowFrontend(const driver::Options& options, std::string& error);
-std::unique_ptr<Frontend> MakeTerminalFrontend(const driver::Options& options, std::string& error);
+std::unique_ptr<Frontend> MakeWindowFrontend(const FrontendSettings& options, std::string& error);
+std::unique_ptr<Frontend> MakeTerminalFrontend(const FrontendSettings& options, std::string& error);
 
 // The sinks that --wav and --record ask for (none when neither is given).
 // Checks paths and extensions before the demo starts; nullptr and error on
-// failure. `show_progress` adds the headless progress report.
-std::unique_ptr<Frontend> MakeRecorders(const driver::Options& options, bool show_progress, std::string& error);
+// failure. `show_progress` adds the headless progress report of a run that
+// starts with step `start_step`.
+std::unique_ptr<Frontend> MakeRecorders(const FrontendSettings& options, std::size_t start_step, bool show_progress,
+                                        std::string& error);
 
 }  // namespace frontends

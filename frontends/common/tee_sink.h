@@ -28,8 +28,8 @@ class TeeSink final : public Frontend {
     for (auto& f : frontends_) verdict.Join(f->OnEnd(end));
     return verdict;
   }
-  void OnDumpPoint(std::uint32_t pass, std::string_view name) override {
-    for (auto& f : frontends_) f->OnDumpPoint(pass, name);
+  void OnStep(std::uint32_t pass, std::size_t step) override {
+    for (auto& f : frontends_) f->OnStep(pass, step);
   }
   void Close() override {
     for (auto& f : frontends_) f->Close();

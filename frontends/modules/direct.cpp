@@ -7,7 +7,7 @@
 
 namespace frontends {
 
-std::unique_ptr<Frontend> MakeWindowFrontend(const driver::Options& options, std::string& error) {
+std::unique_ptr<Frontend> MakeWindowFrontend(const FrontendSettings& options, std::string& error) {
 #ifdef QUORL_HAVE_SDL2
   return OpenSdlWindow(options, error);
 #else

@@ -46,7 +46,7 @@ Entry FindEntry(const char* module, const char* symbol, std::string& error) {
 
 }  // namespace
 
-std::unique_ptr<Frontend> MakeWindowFrontend(const driver::Options& options, std::string& error) {
+std::unique_ptr<Frontend> MakeWindowFrontend(const FrontendSettings& options, std::string& error) {
 #ifdef QUORL_HAVE_SDL2
   std::string why;
   const auto open = FindEntry<WindowEntry>(kSdlModule, kWindowEntry, why);

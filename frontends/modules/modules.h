@@ -19,7 +19,7 @@
 namespace frontends {
 
 // In quorl-sdl.so.
-std::unique_ptr<Frontend> OpenSdlWindow(const driver::Options& options, std::string& error);
+std::unique_ptr<Frontend> OpenSdlWindow(const FrontendSettings& options, std::string& error);
 std::unique_ptr<SoundOutput> OpenSdlAudio(bool mute);
 
 // In quorl-video.so.
@@ -39,7 +39,7 @@ inline constexpr const char* kNoVideoInBuild = "quorl: this build cannot record 
 
 // The entry points' types: plain pointers across the boundary; the caller
 // owns what comes back.
-using WindowEntry = Frontend* (*)(const driver::Options* options, std::string* error);
+using WindowEntry = Frontend* (*)(const FrontendSettings* options, std::string* error);
 using AudioEntry = SoundOutput* (*)(bool mute);
 using VideoEntry = Frontend* (*)(const std::string* path, int container, int scale, std::string* error);
 

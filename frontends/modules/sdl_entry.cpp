@@ -4,7 +4,7 @@
 
 extern "C" {
 
-frontends::Frontend* quorl_open_window(const driver::Options* options, std::string* error) {
+frontends::Frontend* quorl_open_window(const frontends::FrontendSettings* options, std::string* error) {
   return frontends::OpenSdlWindow(*options, *error).release();
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/settings.h"
 #include "platform/dac.h"
 
 namespace frontends {
@@ -49,7 +50,7 @@ constexpr auto MakeWideners(std::index_sequence<kFactors...>) {
 }
 
 void Widen(const std::uint8_t* in, int factor, std::uint8_t* out) {
-  static constexpr auto kWideners = MakeWideners(std::make_index_sequence<driver::kMaxScale>());
+  static constexpr auto kWideners = MakeWideners(std::make_index_sequence<kMaxScale>());
   kWideners[static_cast<std::size_t>(factor - 1)](in, out);
 }
 
@@ -99,7 +100,7 @@ void ScaleToYuv420(const std::uint8_t* indices, const RgbPalette& palette, int s
   }
 
   const auto width = static_cast<std::size_t>(kScreenWidth * scale);
-  std::array<std::uint8_t, kScreenWidth * driver::kMaxScale> line{};
+  std::array<std::uint8_t, kScreenWidth * kMaxScale> line{};
   for (int y = 0; y < kScreenHeight; ++y) {
     Widen(luma + y * kScreenWidth, scale, line.data());
     for (int k = 0; k < scale; ++k) {
@@ -112,7 +113,7 @@ void ScaleToYuv420(const std::uint8_t* indices, const RgbPalette& palette, int s
   // pixels under them.
   const std::size_t chroma_width = width / 2;
   const int chroma_height = kScreenHeight * scale / 2;
-  std::array<std::uint8_t, kScreenWidth * driver::kMaxScale / 2> u_line{}, v_line{};
+  std::array<std::uint8_t, kScreenWidth * kMaxScale / 2> u_line{}, v_line{};
   int last_top = -1, last_bottom = -1;
   for (int cy = 0; cy < chroma_height; ++cy) {
     const int top_row = 2 * cy / scale, bottom_row = (2 * cy + 1) / scale;

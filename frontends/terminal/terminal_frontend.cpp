@@ -26,7 +26,7 @@ constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
 
 class TerminalFrontend final : public Frontend {
  public:
-  explicit TerminalFrontend(const driver::Options& options) : audio_(MakeSpeakerOutput(options.mute)) {}
+  explicit TerminalFrontend(const FrontendSettings& options) : audio_(MakeSpeakerOutput(options.mute)) {}
   ~TerminalFrontend() override { Close(); }
 
   platform::Verdict OnFrame(const platform::Frame& frame) override {
@@ -132,7 +132,7 @@ class TerminalFrontend final : public Frontend {
 
 }  // namespace
 
-std::unique_ptr<Frontend> MakeTerminalFrontend(const driver::Options& options, std::string& error) {
+std::unique_ptr<Frontend> MakeTerminalFrontend(const FrontendSettings& options, std::string& error) {
   if (::isatty(STDOUT_FILENO) == 0) {
     error = "quorl: the terminal front end needs a terminal on standard output";
     return nullptr;

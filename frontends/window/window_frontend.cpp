@@ -33,7 +33,7 @@ class WindowFrontend final : public Frontend {
   WindowFrontend() = default;
   ~WindowFrontend() override { Close(); }
 
-  bool Open(const driver::Options& options, std::string& error) {
+  bool Open(const FrontendSettings& options, std::string& error) {
     // Ctrl+C and SIGTERM belong to the program's own handlers.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
@@ -266,7 +266,7 @@ class WindowFrontend final : public Frontend {
 
 }  // namespace
 
-std::unique_ptr<Frontend> OpenSdlWindow(const driver::Options& options, std::string& error) {
+std::unique_ptr<Frontend> OpenSdlWindow(const FrontendSettings& options, std::string& error) {
   auto frontend = std::make_unique<WindowFrontend>();
   if (!frontend->Open(options, error)) return nullptr;
   return frontend;

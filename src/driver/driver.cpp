@@ -1,7 +1,6 @@
 #include "driver/driver.h"
 
 #include "platform/pc.h"
-#include "scenes/scenes.h"
 #include "toolkit/font.h"
 #include "toolkit/palette.h"
 #include "toolkit/random.h"
@@ -37,16 +36,24 @@ void CheckIo(int error, platform::FaultSite site) {
 class Pass {
  public:
   explicit Pass(const DriverSettings& settings) : settings_(settings) {
-    if (settings_.start_at != StartPoint::Title) {
+    if (settings_.start_step != 0) {
       platform::g_pc.skipping = true;
       platform::g_pc.costs = platform::CostsForPreset("max").value();
     }
   }
 
-  void Reached(StartPoint point) {
-    if (platform::g_pc.skipping && point == settings_.start_at) {
-      platform::g_pc.skipping = false;
-      platform::g_pc.costs = settings_.play_costs;
+  void Run(std::uint32_t number) {
+    const auto steps = PassSteps();
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      const PassStep& step = steps[i];
+      if (settings_.on_step) settings_.on_step(number, i);
+      if (step.prelude != nullptr) step.prelude();
+      if (platform::g_pc.skipping && i == settings_.start_step) {
+        platform::g_pc.skipping = false;
+        platform::g_pc.costs = settings_.play_costs;
+      }
+      if (step.run != nullptr) step.run();
+      if (!step.dump_point.empty()) Dump(number, step.dump_point);
     }
   }
 
@@ -106,29 +113,9 @@ int RunDriver(const DriverSettings& settings) {
   LoadFont();
 
   Pass pass(settings);
-  pass.Dump(1, "graphics");
+  pass.Dump(1, kGraphicsDumpPoint);
   for (std::uint32_t number = 1;; ++number) {
-    pass.Reached(StartPoint::Title);
-    scenes::TitleScene();
-    pass.Dump(number, "title");
-    pass.Reached(StartPoint::Greetings);
-    scenes::GreetingsScene();
-    pass.Dump(number, "greetings");
-    vga::FillSurface(vga::DisplaySurface, 0);
-    toolkit::RestoreSavedPalette();
-    pass.Reached(StartPoint::Walk);
-    scenes::RandomWalkScene();
-    pass.Dump(number, "walk");
-    platform::Delay(10000);
-    toolkit::WriteBigText(0, 81, "THATS ALL", 1);
-    pass.Dump(number, "thatsall");
-    platform::Delay(10000);
-    toolkit::WriteBigText(0, 117, "  FOLKS  ", 1);
-    pass.Dump(number, "folks");
-    platform::Delay(10000);
-    pass.Reached(StartPoint::Mandelbrot);
-    scenes::MandelbrotScene();
-    pass.Dump(number, "mandelbrot");
+    pass.Run(number);
     if (!loop_demo) break;
     if (settings.passes && number >= *settings.passes) break;
   }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "driver/options.h"
+#include "driver/pass.h"
 #include "platform/cost_table.h"
 #include "platform/pc.h"
 
@@ -19,12 +20,15 @@ struct DriverSettings {
   // With -L: end after this many passes as a single pass ends.
   std::optional<std::uint32_t> passes;
   // Run at no processor cost and with frames marked as skipped until the
-  // pass reaches this point.
-  StartPoint start_at = StartPoint::Title;
+  // pass reaches the start point of this step (an index into PassSteps()).
+  std::size_t start_step = 0;
   platform::CostTable play_costs{};
   // Called at each dump point with the pass number (from 1) and its name;
   // an OutputFailed verdict ends the run as platform::SinkFailed.
   std::function<platform::Verdict(std::uint32_t, std::string_view)> on_dump_point;
+  // Called as each step of the pass begins, with the pass number and the
+  // step's index into PassSteps().
+  std::function<void(std::uint32_t, std::size_t)> on_step;
 };
 
 // Powers the emulated PC on and puts what the demo holds across a run back

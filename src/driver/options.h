@@ -1,64 +1,47 @@
 #pragma once
-// The port's own command-line options. They are long options, --name or
-// --name=value, taken out of the command line before the DOS command tail is
-// formed; everything else becomes the command tail.
+// The port's options that the demo and the emulated PC need: speed, the DOS
+// directory and clock, the heap, passes, dumps, the farewell's address and
+// the start point. The front ends add their own rows (frontends/common).
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "driver/option_table.h"
 #include "platform/dos.h"
 
 namespace driver {
 
-enum class FrontendKind { Window, Terminal, Headless };
-enum class StartPoint { Title, Greetings, Walk, Mandelbrot };
+// DOS conventional memory bounds what a heap can be.
+inline constexpr std::uint32_t kMaxHeapBytes = 640 * 1024;
+
+// The farewell's contact address unless --email gives another.
+inline constexpr const char* kDefaultEmail = "mervok@quorl.example";
 
 struct Options {
-  std::optional<FrontendKind> frontend;  // unset: chosen by what the host offers
-  std::string speed = "p60";
+  std::string speed;                     // a preset name of platform::SpeedPresets()
   std::string dos_directory = ".";
   std::optional<platform::TimeOfDay> clock;
-  std::uint32_t heap_bytes = 0;          // set to the default by ParseOptions
+  std::uint32_t heap_bytes = 0;
   std::optional<std::uint32_t> passes;
   std::optional<std::string> dump_directory;
-  std::string email;
-  int scale = 0;                         // 0: the largest whole factor that fits
-  bool fullscreen = false;
-  bool mute = false;
-  std::optional<std::string> wav_path;
-  std::optional<std::string> record_path;
-  int record_scale = 4;
-  StartPoint start_at = StartPoint::Title;
-  bool help = false;
+  std::string email = kDefaultEmail;
+  std::size_t start_step = 0;            // an index into PassSteps()
   // The arguments that are not port options, in order.
   std::vector<std::string> dos_arguments;
 
+  Options();
   // The DOS command tail: the arguments joined by blanks.
   std::string CommandTail() const;
 };
 
-struct ParseResult {
-  Options options;
-  std::string error;  // empty on success: one line naming what is wrong
-};
+// The rows of the demo's options, writing into `into`, which must outlive
+// the table.
+OptionTable DemoOptionTable(Options& into);
 
-ParseResult ParseOptions(const std::vector<std::string>& arguments);
-
-// text with control characters and bytes above 7Eh shown as \xHH, so that
-// an argument or path in an error message cannot break its line or reach
-// the terminal as an escape sequence.
-std::string Printable(std::string_view text);
-
-// The text of --help.
-std::string OptionsHelp();
-
-// The largest whole factor of --scale and --record-scale.
-inline constexpr int kMaxScale = 16;
-
-// The farewell's contact address unless --email gives another.
-inline constexpr const char* kDefaultEmail = "mervok@quorl.example";
+// HH:MM:SS.hh, each field two digits: 00:00:00.00 to 23:59:59.99.
+bool ParseClock(std::string_view text, platform::TimeOfDay& out);
 
 }  // namespace driver

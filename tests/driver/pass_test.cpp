@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "driver/pass.h"
 #include "platform/dac.h"
 #include "support/run_program.h"
 
@@ -19,7 +20,7 @@ using testing_support::RunProgram;
 using testing_support::ScratchDirectory;
 using Bytes = std::vector<unsigned char>;
 
-const char* const kDumpNames[] = {"graphics", "title", "greetings", "walk", "thatsall", "folks", "mandelbrot"};
+const std::vector<std::string> kDumpNames = driver::DumpPointNames();
 
 class PassTest : public ::testing::Test {
  protected:
@@ -31,7 +32,10 @@ class PassTest : public ::testing::Test {
                                       "--clock=09:30:15.25", "--dump=d"},
                                      dir.path());
       ASSERT_EQ(result.exit_code, 0) << preset << ": " << result.err;
-      for (const char* name : kDumpNames) {
+      // Three files for each point of the pass table, and nothing else.
+      const auto files = std::distance(fs::directory_iterator(dir.path() / "d"), fs::directory_iterator());
+      ASSERT_EQ(files, static_cast<std::ptrdiff_t>(3 * kDumpNames.size())) << preset;
+      for (const std::string& name : kDumpNames) {
         dumps_[preset][name] = {ReadBytes(dir.path() / "d" / (std::string("1-") + name + ".vga")),
                                 ReadBytes(dir.path() / "d" / (std::string("1-") + name + ".dac"))};
       }
@@ -47,7 +51,7 @@ class PassTest : public ::testing::Test {
 std::map<std::string, std::map<std::string, std::pair<Bytes, Bytes>>> PassTest::dumps_;
 
 TEST_F(PassTest, GivenTwoPresetsWhenTheFirstPassRunsThenEveryDumpIsTheSame) {
-  for (const char* name : kDumpNames) {
+  for (const std::string& name : kDumpNames) {
     ASSERT_EQ(dumps_["max"][name].first.size(), 64000u) << name;
     ASSERT_EQ(dumps_["max"][name].second.size(), 768u) << name;
     EXPECT_EQ(dumps_["max"][name], dumps_["p60"][name]) << name;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "driver/pass.h"
 #include "platform/retrace.h"
 #include "record/progress.h"
 
@@ -29,21 +30,15 @@ platform::Frame FrameAt(std::uint64_t index, bool skipping = false) {
 TEST(ProgressTest, GivenNoTerminalWhenAPassRunsThenOneLinePerPartAndAClosingLine) {
   std::FILE* out = std::tmpfile();
   ASSERT_NE(out, nullptr);
-  frontends::ProgressReport report(driver::StartPoint::Title, false, out);
+  frontends::ProgressReport report(0, false, out);
   std::uint64_t frame = 1;
-  const auto run_frames = [&](int count) {
-    for (int i = 0; i < count; ++i) report.OnFrame(FrameAt(frame++));
-  };
-  run_frames(10);
-  for (const char* point : {"title", "greetings", "walk"}) {
-    report.OnDumpPoint(1, point);
-    run_frames(10);
+  const auto steps = driver::PassSteps();
+  for (std::size_t step = 0; step < steps.size(); ++step) {
+    report.OnStep(1, step);
+    // Each step lasts at least its paced time: the interlude's holds 701 frames.
+    const int frames = steps[step].paced_seconds == 10.0 ? 701 : 10;
+    for (int i = 0; i < frames; ++i) report.OnFrame(FrameAt(frame++));
   }
-  report.OnDumpPoint(1, "thatsall");
-  run_frames(701);
-  report.OnDumpPoint(1, "folks");
-  run_frames(702);  // the last 10 s hold, then the Mandelbrot scene
-  report.OnDumpPoint(1, "mandelbrot");
   report.OnEnd({static_cast<platform::Ticks>(frame) * kFramePeriodTicks, {}, platform::EndReason::Completed});
   const std::string text = Contents(out);
   std::fclose(out);
@@ -62,9 +57,10 @@ TEST(ProgressTest, GivenNoTerminalWhenAPassRunsThenOneLinePerPartAndAClosingLine
 TEST(ProgressTest, GivenAStartPointWhenFramesAreSkippedThenTheTotalCountsFromTheStartOnly) {
   std::FILE* out = std::tmpfile();
   ASSERT_NE(out, nullptr);
-  frontends::ProgressReport report(driver::StartPoint::Mandelbrot, false, out);
+  const std::size_t mandelbrot = driver::StepOfStartPoint("mandelbrot");
+  frontends::ProgressReport report(mandelbrot, false, out);
   report.OnFrame(FrameAt(1, true));
-  for (const char* point : {"title", "greetings", "walk", "thatsall", "folks"}) report.OnDumpPoint(1, point);
+  for (std::size_t step = 0; step <= mandelbrot; ++step) report.OnStep(1, step);
   report.OnFrame(FrameAt(2));
   // Only the Mandelbrot scene's 2,002 rotation retraces are left.
   EXPECT_NEAR(report.ExpectedPassSeconds(0), 2002.0 * platform::kFrameRateDen / platform::kFrameRateNum, 1e-9);

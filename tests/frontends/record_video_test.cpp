@@ -31,11 +31,11 @@ class VideoRecorderTest : public ::testing::Test {
   // Powers on a PC whose only sink is one video recorder.
   void Record(const std::string& name, int scale, const std::function<void()>& run) {
     path_ = scratch_.path() / name;
-    driver::Options options;
+    frontends::FrontendSettings options;
     options.record_path = path_.string();
     options.record_scale = scale;
     std::string error;
-    auto recorder = frontends::MakeRecorders(options, false, error);
+    auto recorder = frontends::MakeRecorders(options, 0, false, error);
     ASSERT_TRUE(recorder) << error;
     platform::PcConfig config;
     config.costs = platform::CostsForPreset("max").value();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/options.h"
+#include "driver/pass.h"
 #include "platform/cost_table.h"
 #include "platform/dos.h"
 
@@ -27,17 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (data[i] == 0) arguments.emplace_back();
     else arguments.back() += static_cast<char>(data[i]);
   }
-  const driver::ParseResult parsed = driver::ParseOptions(arguments);
-  if (!parsed.error.empty()) {
-    Require(parsed.error.rfind("quorl: ", 0) == 0);
-    for (const char c : parsed.error) Require(c >= ' ' && c <= '~');
+  driver::Options o;
+  const std::string error = driver::TakeOptions(arguments, driver::DemoOptionTable(o), o.dos_arguments);
+  if (!error.empty()) {
+    Require(error.rfind("quorl: ", 0) == 0);
+    for (const char c : error) Require(c >= ' ' && c <= '~');
     return 0;
   }
-  const driver::Options& o = parsed.options;
   Require(platform::CostsForPreset(o.speed).has_value());
-  Require(o.heap_bytes <= 640u * 1024u);
+  Require(o.heap_bytes <= driver::kMaxHeapBytes);
   Require(!o.passes || *o.passes >= 1);
-  Require(o.scale >= 0 && o.scale <= 16 && o.record_scale >= 1 && o.record_scale <= 16);
+  Require(o.start_step < driver::PassSteps().size());
   Require(!o.dos_directory.empty());
   if (o.clock) {
     Require(o.clock->hour <= 23 && o.clock->minute <= 59 && o.clock->second <= 59 && o.clock->hundredths <= 99);

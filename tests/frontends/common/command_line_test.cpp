@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "common/command_line.h"
+#include "driver/pass.h"
+#include "platform/pc.h"
+
+namespace {
+
+using frontends::ParseCommandLine;
+
+TEST(CommandLineTest, GivenPortOptionsAnywhereWhenParsedThenTakenOutOfTheCommandTail) {
+  const auto parsed = ParseCommandLine({"--speed=max", "-L", "--clock=12:34:56.78", "x y", "--passes=3"});
+  ASSERT_EQ(parsed.error, "");
+  const auto& o = parsed.demo;
+  EXPECT_EQ(o.speed, "max");
+  EXPECT_EQ(o.CommandTail(), " -L x y");
+  ASSERT_TRUE(o.clock.has_value());
+  EXPECT_EQ(o.clock->hour, 12);
+  EXPECT_EQ(o.clock->hundredths, 78);
+  EXPECT_EQ(o.passes, 3u);
+}
+
+TEST(CommandLineTest, GivenNoOptionsWhenParsedThenDefaults) {
+  const auto parsed = ParseCommandLine({});
+  const auto& o = parsed.demo;
+  EXPECT_EQ(o.speed, "p60");
+  EXPECT_EQ(o.heap_bytes, 262144u);
+  EXPECT_EQ(parsed.frontend.record_scale, 4);
+  EXPECT_EQ(o.email, driver::kDefaultEmail);
+  EXPECT_FALSE(parsed.frontend.kind.has_value());
+  EXPECT_EQ(o.start_step, 0u);
+  EXPECT_FALSE(parsed.help);
+  EXPECT_EQ(o.CommandTail(), "");
+}
+
+TEST(CommandLineTest, GivenDoubleDashWhenParsedThenLaterArgumentsGoToDos) {
+  const auto o = ParseCommandLine({"--", "--speed=max"}).demo;
+  EXPECT_EQ(o.CommandTail(), " --speed=max");
+  EXPECT_EQ(o.speed, "p60");
+}
+
+TEST(CommandLineTest, GivenBadOptionsWhenParsedThenOneLineNamingTheOption) {
+  struct Case {
+    std::string argument;
+    std::string names;
+  };
+  const Case cases[] = {
+      {"--bogus", "--bogus"},
+      {"--speed=fast", "--speed"},
+      {"--speed", "--speed"},
+      {"--speed=", "--speed"},
+      {"--frontend=tv", "--frontend"},
+      {"--clock=24:00:00.00", "--clock"},
+      {"--clock=12:60:00.00", "--clock"},
+      {"--clock=12:00:60.00", "--clock"},
+      {"--clock=1:00:00.00", "--clock"},
+      {"--clock=12:00:00", "--clock"},
+      {"--heap=-1", "--heap"},
+      {"--heap=abc", "--heap"},
+      {"--heap=655361", "--heap"},
+      {"--heap=99999999999999999999999", "--heap"},
+      {"--passes=0", "--passes"},
+      {"--passes=4294967296", "--passes"},
+      {"--passes=+3", "--passes"},
+      {"--scale=0", "--scale"},
+      {"--scale=17", "--scale"},
+      {"--record-scale=2x", "--record-scale"},
+      {"--email=", "--email"},
+      {"--email=a b", "--email"},
+      {"--email=\x1b[2J", "--email"},
+      {"--mute=yes", "--mute"},
+      {"--start-at=end", "--start-at"},
+      {"--dump=", "--dump"},
+      {"--wav", "--wav"},
+      {"--bad\nname", "--bad\\x0Aname"},
+      {"--speed=\x1b[2J\n", "'\\x1B[2J\\x0A'"},
+      {"--mute\r=\xff", "--mute\\x0D"},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = ParseCommandLine({c.argument});
+    EXPECT_NE(parsed.error.find(c.names), std::string::npos) << c.argument << " -> " << parsed.error;
+    for (const char ch : parsed.error) {
+      EXPECT_TRUE(ch >= ' ' && ch <= '~') << c.argument << ": no control characters in " << parsed.error;
+    }
+  }
+}
+
+TEST(CommandLineTest, GivenBoundaryValuesWhenParsedThenAccepted) {
+  for (const std::string argument : {"--clock=23:59:59.99", "--clock=00:00:00.00", "--heap=0", "--heap=655360",
+                                     "--scale=1", "--scale=16", "--passes=1", "--speed=486dx2-66",
+                                     "--frontend=headless", "--start-at=mandelbrot", "--email=a@b"}) {
+    EXPECT_EQ(ParseCommandLine({argument}).error, "") << argument;
+  }
+}
+
+TEST(CommandLineTest, GivenHelpTextWhenShownThenEveryOptionListedAlignedWithin80Columns) {
+  const std::string help = frontends::CommandLineHelp();
+  for (const char* name : {"--frontend", "--speed", "--dos-dir", "--clock", "--heap", "--passes", "--dump",
+                           "--email", "--scale", "--fullscreen", "--mute", "--wav", "--record", "--record-scale",
+                           "--start-at", "--help"}) {
+    EXPECT_NE(help.find(std::string("\n  ") + name), std::string::npos) << name;
+  }
+  std::istringstream lines(help);
+  std::string line;
+  while (std::getline(lines, line)) {
+    EXPECT_LE(line.size(), 80u) << line;
+    // Help text, first or continued, starts in one column.
+    if (line.rfind("  ", 0) == 0 && line.size() > 24 && line[23] == ' ' && line[24] != ' ') {
+      EXPECT_EQ(line.find_first_not_of(' ', line.find(' ', 2)), 24u) << line;
+    }
+  }
+  // Ranges and choices come from the tables they name.
+  EXPECT_NE(help.find("0 to " + std::to_string(driver::kMaxHeapBytes)), std::string::npos);
+  EXPECT_NE(help.find("1 to " + std::to_string(frontends::kMaxScale)), std::string::npos);
+  for (const std::string& point : driver::DumpPointNames()) EXPECT_NE(help.find(point), std::string::npos) << point;
+  for (const auto& preset : platform::SpeedPresets()) EXPECT_NE(help.find(preset.name), std::string::npos);
+}
+
+TEST(CommandLineTest, GivenEachStartPointWhenParsedThenItsStepStartsTheRun) {
+  const auto steps = driver::PassSteps();
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (steps[i].start_point.empty()) continue;
+    const auto parsed = ParseCommandLine({"--start-at=" + std::string(steps[i].start_point)});
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.demo.start_step, i);
+  }
+  EXPECT_EQ(driver::StartPointNames(), (std::vector<std::string>{"title", "greetings", "walk", "mandelbrot"}));
+}
+
+}  // namespace
