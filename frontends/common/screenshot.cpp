@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "driver/output_file.h"
 #include "driver/png.h"
 #include "platform/display_memory.h"
 
@@ -23,7 +24,7 @@ std::string SaveScreenshot(const std::filesystem::path& directory, const std::ui
   const std::filesystem::path path = NextScreenshotPath(directory);
   if (path.empty()) return "quorl: cannot save a screenshot: quorl-0001.png to quorl-9999.png all exist";
   const auto png = driver::EncodeIndexedPng(pixels, platform::kScreenWidth, platform::kScreenHeight, dac);
-  const std::string error = driver::WriteFileAtomically(path.string(), png);
+  const std::string error = driver::WriteWholeFile(path.string(), png);
   if (!error.empty()) return "quorl: cannot save a screenshot: " + error;
   return "quorl: saved " + path.filename().string();
 }

@@ -35,7 +35,7 @@ std::string AvErrorText(int av_error) {
 }
 
 int WritePacket(void* opaque, std::uint8_t* buffer, int size) {
-  auto* file = static_cast<PartFile*>(opaque);
+  auto* file = static_cast<driver::OutputFile*>(opaque);
   if (!file->Write(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(size)))) {
     return errno != 0 ? AVERROR(errno) : AVERROR(EIO);
   }
@@ -43,7 +43,7 @@ int WritePacket(void* opaque, std::uint8_t* buffer, int size) {
 }
 
 std::int64_t SeekPacket(void* opaque, std::int64_t offset, int whence) {
-  auto* file = static_cast<PartFile*>(opaque);
+  auto* file = static_cast<driver::OutputFile*>(opaque);
   if (whence & AVSEEK_SIZE) return file->bytes_written();
   return file->Seek(offset, whence & ~AVSEEK_FORCE);
 }
@@ -105,7 +105,7 @@ VideoOutput::~VideoOutput() = default;
 bool VideoOutput::Fail(const std::string& what, int av_error) {
   // A failed write already has the system's reason; FFmpeg's code adds nothing.
   if (!file_.error().empty()) {
-    error_ = file_.error();
+    error_ = "quorl: " + file_.error();
   } else {
     error_ = "quorl: cannot record " + file_.path() + ": " + what;
     if (av_error < 0) error_ += ": " + AvErrorText(av_error);
@@ -116,7 +116,7 @@ bool VideoOutput::Fail(const std::string& what, int av_error) {
 std::string VideoOutput::Open(const std::string& path, VideoContainer container, int scale) {
   // Failures come back as codes and are told in one line of our own.
   av_log_set_level(AV_LOG_FATAL);
-  if (std::string error = file_.Create(path); !error.empty()) return error;
+  if (std::string error = file_.Create(path); !error.empty()) return "quorl: " + error;
   av_ = std::make_unique<Codecs>();
   Codecs& av = *av_;
   av.scale = scale;

@@ -1,13 +1,13 @@
 #pragma once
 // The container and the two encoders behind a video recording, written
-// through a PartFile. Only video_*.cpp see FFmpeg; this header does not.
+// through a driver::OutputFile. Only video_*.cpp see FFmpeg; this header does not.
 
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 
-#include "record/part_file.h"
+#include "driver/output_file.h"
 #include "record/picture.h"
 #include "record/video_recorder.h"
 
@@ -52,7 +52,7 @@ class VideoOutput {
   bool WriteVideoBytes(std::span<const std::uint8_t> bytes, std::int64_t pts, bool key);
   bool WriteRenumbered();
 
-  PartFile file_;
+  driver::OutputFile file_;
   std::unique_ptr<Codecs> av_;
   std::string error_;
 };

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "record/outcome.h"
-#include "record/part_file.h"
+#include "driver/output_file.h"
 #include "record/speaker_track.h"
 
 namespace frontends {
@@ -26,9 +26,9 @@ constexpr std::size_t kFlushSamples = 48'000;
 class WavRecorder final : public Frontend {
  public:
   std::string Open(const std::string& path) {
-    if (std::string error = file_.Create(path); !error.empty()) return error;
+    if (std::string error = file_.Create(path); !error.empty()) return "quorl: " + error;
     const auto header = WavHeader(0, kRecordSampleRateHz, 1);
-    if (!file_.Write(header)) return file_.error();
+    if (!file_.Write(header)) return "quorl: " + file_.error();
     return {};
   }
 
@@ -54,7 +54,7 @@ class WavRecorder final : public Frontend {
     if (file_.WriteAt(0, header) && file_.Commit()) {
       std::fprintf(stderr, "%s\n", RecordingLine(file_.path(), seconds, end).c_str());
     } else {
-      verdict.Join(platform::Verdict::OutputFailed(file_.error()));
+      verdict.Join(platform::Verdict::OutputFailed("quorl: " + file_.error()));
       file_.Discard();
     }
     return verdict;
@@ -77,7 +77,7 @@ class WavRecorder final : public Frontend {
     pending_.clear();
     if (!file_.Write(little_endian)) {
       failed_ = true;
-      return platform::Verdict::OutputFailed(file_.error());
+      return platform::Verdict::OutputFailed("quorl: " + file_.error());
     }
     data_bytes_ += bytes;
     if (over_limit) {
@@ -87,7 +87,7 @@ class WavRecorder final : public Frontend {
     return platform::Verdict::GoOn();
   }
 
-  PartFile file_;
+  driver::OutputFile file_;
   SpeakerTrack track_{true};
   std::vector<std::int16_t> pending_;
   std::uint64_t data_bytes_ = 0;

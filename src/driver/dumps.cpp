@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "driver/output_file.h"
 #include "driver/png.h"
 #include "platform/pc.h"
 
@@ -38,7 +39,7 @@ std::string WriteDump(const std::string& directory, std::uint32_t pass, std::str
        {std::pair<const char*, std::vector<std::uint8_t>>{".vga", vga},
         {".dac", palette},
         {".png", EncodeIndexedPng(plane, platform::kScreenWidth, platform::kScreenHeight, dac)}}) {
-    const std::string error = WriteFileAtomically(stem + suffix, bytes);
+    const std::string error = WriteWholeFile(stem + suffix, bytes);
     if (!error.empty()) return "quorl: " + error;
   }
   return {};

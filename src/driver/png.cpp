@@ -1,9 +1,5 @@
 #include "driver/png.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include "platform/dac.h"
@@ -69,38 +65,5 @@ std::vector<std::uint8_t> EncodeRgbPng(const std::uint8_t* rgb, int width, int h
   return Encode(rgb, width, height, 3, 2, nullptr);
 }
 
-std::string WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  const std::string temporary = path + ".part";
-  // Ctrl+C interrupts a blocked open (a FIFO, a slow mount) as it does a
-  // write: the run ends at its next frame, the dump is not an error.
-  int fd = -1;
-  do {
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return "cannot create " + temporary + ": " + std::strerror(errno);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const std::string error = "cannot write " + path + ": " + std::strerror(errno);
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      return error;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) {
-    const std::string error = "cannot write " + path + ": " + std::strerror(errno);
-    ::unlink(temporary.c_str());
-    return error;
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const std::string error = "cannot write " + path + ": " + std::strerror(errno);
-    ::unlink(temporary.c_str());
-    return error;
-  }
-  return {};
-}
 
 }  // namespace driver

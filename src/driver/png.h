@@ -3,7 +3,6 @@
 // as the PNG palette (indexed colour, 8 bits per pixel).
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace driver {
@@ -13,9 +12,5 @@ std::vector<std::uint8_t> EncodeIndexedPng(const std::uint8_t* indices, int widt
                                            const std::uint8_t* dac);
 // An RGB PNG of width x height pixels, 3 bytes each.
 std::vector<std::uint8_t> EncodeRgbPng(const std::uint8_t* rgb, int width, int height);
-
-// Writes bytes to path whole or not at all: a temporary file beside it,
-// renamed over path once complete. Returns an empty string or the error.
-std::string WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace driver

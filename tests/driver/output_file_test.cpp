@@ -1,0 +1,64 @@
+// The one way the program writes a file: whole under its name, or nothing.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <vector>
+
+#include "driver/output_file.h"
+#include "support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ReadBytes;
+using testing_support::ScratchDirectory;
+
+int FailingSync(int) {
+  errno = EIO;
+  return -1;
+}
+
+TEST(OutputFileTest, GivenBytesWrittenInAndOutOfOrderWhenCommittedThenTheFileHoldsThemAndNoPartIsLeft) {
+  const ScratchDirectory dir;
+  const fs::path path = dir.path() / "out.bin";
+  driver::OutputFile file;
+  ASSERT_EQ(file.Create(path.string()), "");
+  EXPECT_TRUE(fs::exists(path.string() + ".part"));
+  EXPECT_FALSE(fs::exists(path)) << "nothing under the final name before the commit";
+  const std::vector<std::uint8_t> body{1, 2, 3, 4, 5, 6};
+  const std::vector<std::uint8_t> head{9, 9};
+  ASSERT_TRUE(file.Write(body));
+  ASSERT_TRUE(file.WriteAt(1, head));
+  ASSERT_TRUE(file.Write(head)) << "appends after the body, not after the patch";
+  ASSERT_TRUE(file.Commit()) << file.error();
+  EXPECT_EQ(ReadBytes(path), (std::vector<unsigned char>{1, 9, 9, 4, 5, 6, 9, 9}));
+  EXPECT_FALSE(fs::exists(path.string() + ".part"));
+}
+
+TEST(OutputFileTest, GivenAFailingFlushWhenCommittedThenNeitherTheFileNorItsPartRemains) {
+  const ScratchDirectory dir;
+  const fs::path path = dir.path() / "out.bin";
+  driver::OutputFile file(FailingSync);
+  ASSERT_EQ(file.Create(path.string()), "");
+  ASSERT_TRUE(file.Write(std::vector<std::uint8_t>(100, 7)));
+  EXPECT_FALSE(file.Commit());
+  EXPECT_NE(file.error().find("cannot write " + path.string()), std::string::npos) << file.error();
+  EXPECT_FALSE(fs::exists(path)) << "a file the disk did not take is never completed";
+  EXPECT_FALSE(fs::exists(path.string() + ".part"));
+}
+
+TEST(OutputFileTest, GivenAnUncommittedFileWhenDestroyedThenNothingIsLeft) {
+  const ScratchDirectory dir;
+  const fs::path path = dir.path() / "out.bin";
+  {
+    driver::OutputFile file;
+    ASSERT_EQ(file.Create(path.string()), "");
+    ASSERT_TRUE(file.Write(std::vector<std::uint8_t>(10, 1)));
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+  EXPECT_NE(driver::WriteWholeFile((dir.path() / "missing" / "x").string(), {}), "") << "no directory, no file";
+}
+
+}  // namespace
