@@ -13,6 +13,7 @@
 #include "common/tee_sink.h"
 #include "driver/driver.h"
 #include "driver/dumps.h"
+#include "driver/output_file.h"
 #include "common/command_line.h"
 #include "platform/pc.h"
 
@@ -122,6 +123,19 @@ int main(int argc, char** argv) {
     ErrorLine("quorl: bad value for --dos-dir: '" + options.dos_directory + "' is not a directory");
     return 2;
   }
+  // Nothing the run writes may replace the demo's own font.
+  platform::Dos dos;
+  dos.current_directory = options.dos_directory;
+  if (const auto font = dos.Resolve("BIOSTEXT.DAT")) {
+    for (const auto& [option, path] : {std::pair{"wav", frontend_settings.wav_path},
+                                       std::pair{"record", frontend_settings.record_path}}) {
+      if (path && driver::SameFile(*path, *font)) {
+        ErrorLine(std::string("quorl: bad value for --") + option + ": '" + *path +
+                  "' is the demo's font; choose another file name");
+        return 2;
+      }
+    }
+  }
   if (options.dump_directory) {
     const std::string error = driver::PrepareOutputDirectory(*options.dump_directory);
     if (!error.empty()) {
@@ -192,7 +206,11 @@ int main(int argc, char** argv) {
     if (to_stderr) ErrorLine(ending.line);
   }
   if (finished.kind == platform::Verdict::Kind::OutputFailed) {
-    ErrorLine(finished.message);
+    for (std::size_t at = 0; at <= finished.message.size();) {
+      const std::size_t end = std::min(finished.message.find('\n', at), finished.message.size());
+      ErrorLine(finished.message.substr(at, end - at));
+      at = end + 1;
+    }
     if (ending.reason == platform::EndReason::Completed) ending.exit_code = driver::kExitOutputFailure;
   }
   return ending.exit_code;

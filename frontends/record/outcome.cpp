@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "driver/option_table.h"
+
 namespace frontends {
 
 RecordingEnd HowRecordingEnded(platform::EndReason reason, bool write_failed) {
@@ -18,16 +20,23 @@ std::string FormatDuration(double seconds) {
   return text;
 }
 
-std::string RecordingLine(const std::string& path, double seconds, RecordingEnd end) {
+std::string RecordingLine(const driver::OutputFile& file, double seconds, RecordingEnd end) {
   const std::string duration = FormatDuration(seconds);
+  const std::string name = driver::Printable(file.committed_path());
+  const std::string earlier =
+      file.kept_earlier() ? "; " + driver::Printable(file.path()) + " still holds the earlier recording" : "";
   switch (end) {
-    case RecordingEnd::Complete: return "quorl: wrote " + path + " (" + duration + ")";
-    case RecordingEnd::CutShort: return "quorl: run cut short: " + path + " holds the first " + duration;
+    case RecordingEnd::Complete: return "quorl: wrote " + name + " (" + duration + ")";
+    case RecordingEnd::CutShort: return "quorl: run cut short: " + name + " holds the first " + duration + earlier;
     case RecordingEnd::WriteFailed:
-      return "quorl: " + path + " holds the first " + duration + ", all that could be written";
+      return "quorl: " + name + " holds the first " + duration + ", all that could be written" + earlier;
     case RecordingEnd::Empty: break;
   }
-  return "quorl: nothing was recorded, " + path + " not written";
+  return NothingRecordedLine(file.path());
+}
+
+std::string NothingRecordedLine(const std::string& path) {
+  return "quorl: nothing was recorded, " + driver::Printable(path) + " not written";
 }
 
 }  // namespace frontends

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "driver/output_file.h"
 #include "platform/sink.h"
 
 namespace frontends {
@@ -13,8 +14,11 @@ enum class RecordingEnd { Complete, CutShort, WriteFailed, Empty };
 // run, or the part before a break, a fault or another output's failure.
 RecordingEnd HowRecordingEnded(platform::EndReason reason, bool write_failed);
 
-// "quorl: wrote demo.mkv (1:02.5)", or what a cut-short file holds.
-std::string RecordingLine(const std::string& path, double seconds, RecordingEnd end);
+// "quorl: wrote demo.mkv (1:02.5)", or what a cut-short file holds and,
+// where it took a name of its own, that the earlier file is still there.
+std::string RecordingLine(const driver::OutputFile& file, double seconds, RecordingEnd end);
+// "quorl: nothing was recorded, demo.mkv not written".
+std::string NothingRecordedLine(const std::string& path);
 
 // Minutes, seconds and tenths: 1:02.5.
 std::string FormatDuration(double seconds);

@@ -1,4 +1,3 @@
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +6,7 @@
 
 #include "common/frontend.h"
 #include "common/tee_sink.h"
+#include "driver/output_file.h"
 #include "record/progress.h"
 #include "record/video_recorder.h"
 #include "record/wav_recorder.h"
@@ -21,17 +21,9 @@ std::string LowerCase(std::string text) {
   return text;
 }
 
-bool IsDirectory(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 std::string CheckOutputName(const std::string& option, const std::string& path) {
-  if (path.empty()) return "quorl: bad value for --" + option + ": the file name is empty";
-  if (IsDirectory(path) || path.back() == '/') {
-    return "quorl: bad value for --" + option + ": '" + path + "' is a directory";
-  }
-  return {};
+  const std::string refused = driver::CheckOutputName(path);
+  return refused.empty() ? refused : "quorl: bad value for --" + option + ": " + refused;
 }
 
 }  // namespace
@@ -63,7 +55,7 @@ std::unique_ptr<Frontend> MakeRecorders(const FrontendSettings& options, std::si
   if (options.wav_path) {
     error = CheckOutputName("wav", *options.wav_path);
     if (!error.empty()) return nullptr;
-    if (options.record_path && *options.wav_path == *options.record_path) {
+    if (options.record_path && driver::SameFile(*options.wav_path, *options.record_path)) {
       error = "quorl: --wav and --record name the same file '" + *options.wav_path + "'";
       return nullptr;
     }

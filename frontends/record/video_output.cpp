@@ -358,7 +358,7 @@ bool VideoOutput::WriteSamples(std::span<const std::int16_t> samples) {
   return true;
 }
 
-bool VideoOutput::Finish() {
+bool VideoOutput::Finish(bool complete) {
   Codecs& av = *av_;
   if (!av.queued_samples.empty()) {
     // Encoders that take only whole frames get the last one padded with silence.
@@ -376,7 +376,7 @@ bool VideoOutput::Finish() {
   avio_flush(av.io);
   if (av.io->error < 0) return Fail("write failed", av.io->error);
   av_.reset();
-  if (!file_.Commit()) return Fail("", 0);
+  if (!file_.Commit(complete)) return Fail("", 0);
   return true;
 }
 

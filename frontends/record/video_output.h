@@ -33,14 +33,16 @@ class VideoOutput {
   bool WriteFrame(const std::uint8_t* indices, const std::uint8_t* dac, bool changed, std::int64_t pts);
   // Queues samples; whole encoder frames go out at once.
   bool WriteSamples(std::span<const std::int16_t> samples);
-  // Drains the encoders, writes the trailer and renames FILE.part to FILE.
-  bool Finish();
+  // Drains the encoders, writes the trailer and commits the file, complete
+  // or cut short (driver::OutputFile::Commit).
+  bool Finish(bool complete);
   // Leaves no file.
   void Discard();
 
   // One line naming what failed.
   const std::string& error() const { return error_; }
   const std::string& path() const { return file_.path(); }
+  const driver::OutputFile& file() const { return file_; }
   std::int64_t bytes_written() const { return file_.bytes_written(); }
 
  private:

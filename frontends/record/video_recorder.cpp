@@ -51,7 +51,7 @@ class VideoRecorder final : public Frontend {
     finished_ = true;
     if (frames_ == 0) {
       output_.Discard();
-      std::fprintf(stderr, "%s\n", RecordingLine(output_.path(), 0, RecordingEnd::Empty).c_str());
+      std::fprintf(stderr, "%s\n", NothingRecordedLine(output_.path()).c_str());
       return platform::Verdict::GoOn();
     }
     // A failure during the run has been reported already; one found now has not.
@@ -67,15 +67,16 @@ class VideoRecorder final : public Frontend {
     }
     const RecordingEnd end = HowRecordingEnded(run.reason, failed_);
     const double seconds = static_cast<double>(frames_) * platform::kFrameRateDen / platform::kFrameRateNum;
-    if (output_.Finish()) {
-      std::fprintf(stderr, "%s\n", RecordingLine(output_.path(), seconds, end).c_str());
-    } else {
-      if (failure_line.empty()) failure_line = output_.error();
-      output_.Discard();
-      std::fprintf(stderr, "quorl: %s not written\n", output_.path().c_str());
+    if (output_.Finish(end == RecordingEnd::Complete)) {
+      std::fprintf(stderr, "%s\n", RecordingLine(output_.file(), seconds, end).c_str());
+      if (failed_before || failure_line.empty()) return platform::Verdict::GoOn();
+      return platform::Verdict::OutputFailed(failure_line);
     }
-    if (failed_before || failure_line.empty()) return platform::Verdict::GoOn();
-    return platform::Verdict::OutputFailed(failure_line);
+    // One line: why, unless the run's end has said so already, and the loss.
+    if (failure_line.empty() && !failed_before) failure_line = output_.error();
+    output_.Discard();
+    const std::string lost = driver::Printable(output_.path()) + " not written";
+    return platform::Verdict::OutputFailed(failure_line.empty() ? "quorl: " + lost : failure_line + "; " + lost);
   }
 
   void Close() override { output_.Discard(); }

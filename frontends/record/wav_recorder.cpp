@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "record/outcome.h"
+#include "driver/option_table.h"
 #include "driver/output_file.h"
 #include "record/speaker_track.h"
 
@@ -34,6 +35,7 @@ class WavRecorder final : public Frontend {
 
   platform::Verdict OnFrame(const platform::Frame& frame) override {
     if (failed_) return platform::Verdict::GoOn();
+    if (!frame.skipping) ++frames_;
     track_.OnFrame(frame.time, frame.skipping, frame.speaker, pending_);
     if (pending_.size() >= kFlushSamples) return Flush();
     return platform::Verdict::GoOn();
@@ -42,6 +44,11 @@ class WavRecorder final : public Frontend {
   platform::Verdict OnEnd(const platform::RunEnd& run) override {
     if (finished_) return platform::Verdict::GoOn();
     finished_ = true;
+    if (frames_ == 0) {
+      file_.Discard();
+      std::fprintf(stderr, "%s\n", NothingRecordedLine(file_.path()).c_str());
+      return platform::Verdict::GoOn();
+    }
     // A failure during the run has been reported already; one found now has not.
     platform::Verdict verdict;
     if (!failed_) {
@@ -51,13 +58,14 @@ class WavRecorder final : public Frontend {
     const RecordingEnd end = HowRecordingEnded(run.reason, failed_);
     const auto header = WavHeader(static_cast<std::uint32_t>(data_bytes_), kRecordSampleRateHz, 1);
     const double seconds = static_cast<double>(data_bytes_ / 2) / kRecordSampleRateHz;
-    if (file_.WriteAt(0, header) && file_.Commit()) {
-      std::fprintf(stderr, "%s\n", RecordingLine(file_.path(), seconds, end).c_str());
-    } else {
-      verdict.Join(platform::Verdict::OutputFailed("quorl: " + file_.error()));
-      file_.Discard();
+    if (file_.WriteAt(0, header) && file_.Commit(end == RecordingEnd::Complete)) {
+      std::fprintf(stderr, "%s\n", RecordingLine(file_, seconds, end).c_str());
+      return verdict;
     }
-    return verdict;
+    const std::string why = file_.error();
+    file_.Discard();
+    return verdict.Join(platform::Verdict::OutputFailed("quorl: " + why + "; " + driver::Printable(file_.path()) +
+                                                        " not written"));
   }
 
   void Close() override { file_.Discard(); }
@@ -77,6 +85,8 @@ class WavRecorder final : public Frontend {
     pending_.clear();
     if (!file_.Write(little_endian)) {
       failed_ = true;
+      // What a failed write left half done goes, so the header tells the truth.
+      file_.Truncate(static_cast<std::int64_t>(kHeaderBytes + data_bytes_));
       return platform::Verdict::OutputFailed("quorl: " + file_.error());
     }
     data_bytes_ += bytes;
@@ -91,6 +101,7 @@ class WavRecorder final : public Frontend {
   SpeakerTrack track_{true};
   std::vector<std::int16_t> pending_;
   std::uint64_t data_bytes_ = 0;
+  std::uint64_t frames_ = 0;
   bool failed_ = false;
   bool finished_ = false;
 };

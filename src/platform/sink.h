@@ -40,9 +40,13 @@ struct Verdict {
   static Verdict Stop() { return {Kind::Stop, {}}; }
   static Verdict OutputFailed(std::string line) { return {Kind::OutputFailed, std::move(line)}; }
   bool go_on() const { return kind == Kind::GoOn; }
-  // The graver of two verdicts; between two failures, the first.
+  // The graver of two verdicts; two failures keep both lines.
   Verdict& Join(Verdict other) {
-    if (other.kind > kind) *this = std::move(other);
+    if (kind == Kind::OutputFailed && other.kind == Kind::OutputFailed) {
+      message += "\n" + other.message;
+    } else if (other.kind > kind) {
+      *this = std::move(other);
+    }
     return *this;
   }
 };

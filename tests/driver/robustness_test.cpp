@@ -205,34 +205,20 @@ std::size_t DrainFifo(const fs::path& fifo) {
 // A FIFO in place of a dump's temporary file holds the run at that dump
 // point while the test signals it; then the test reads the dump, the run
 // goes on and takes the break at its next frame.
-TEST(RobustnessTest, GivenSignalAtADumpPointWhenTheRunGoesOnThenItStopsInWhatFollowsWithExit255) {
-  struct Case {
-    std::string held_at;
-    int signal_number;
-    std::string next_dump;  // must never appear: the break comes first
-  };
-  const std::vector<Case> cases = {
-      {"1-title", SIGINT, "1-greetings.vga"},    // taken inside the greetings scene
-      {"1-greetings", SIGTERM, "1-walk.vga"},    // inside the random walk
-      {"1-thatsall", SIGINT, "1-folks.vga"},     // inside the interlude's wait
-  };
-  for (const Case& c : cases) {
-    ScratchDirectory dir;
-    dir.AddFont();
-    fs::create_directory(dir.path() / "d");
-    const fs::path fifo = dir.path() / "d" / (c.held_at + ".vga.part");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    ChildProgram child(Join(kPaced, {"--dump=d", "-L"}), dir.path());
-    // The program blocks opening the FIFO for writing until a reader opens it.
-    ASSERT_TRUE(WaitUntil([&] { return !child.Running() || child.Blocked(); }, 120s));
-    ASSERT_TRUE(child.Running()) << c.held_at;
-    child.Signal(c.signal_number);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(DrainFifo(fifo), 64000u) << c.held_at << ": the dump is written whole";
-    const auto result = child.Wait();
-    ExpectBrokenRun(result, dir.path() / "d", c.held_at);
-    EXPECT_TRUE(fs::exists(dir.path() / "d" / (c.held_at + ".png"))) << c.held_at;
-    EXPECT_FALSE(fs::exists(dir.path() / "d" / c.next_dump)) << c.held_at;
+// A FIFO at the name a dump's temporary file would take is never opened: the
+// dump takes a temporary name of its own and nothing waits for a reader.
+TEST(RobustnessTest, GivenAFifoAtADumpsTemporaryNameWhenRunThenNothingBlocksAndTheFifoIsLeftAlone) {
+  ScratchDirectory dir;
+  dir.AddFont();
+  fs::create_directory(dir.path() / "d");
+  const fs::path fifo = dir.path() / "d" / "1-title.vga.part";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const auto result = RunProgram(Join(kFast, {"--dump=d"}), dir.path());
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(fs::file_size(dir.path() / "d" / "1-title.vga"), 64000u);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  for (const auto& name : Entries(dir.path() / "d")) {
+    if (name != fifo.filename()) EXPECT_EQ(name.find(".part"), std::string::npos) << name;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "common/frontend.h"
 #include "driver/driver.h"
@@ -149,11 +150,11 @@ TEST_F(WavRecorderTest, GivenTheFirstToneAtRetraceOneWhenRecordedThenItStartsAtT
   EXPECT_NEAR(static_cast<double>(first_sound), static_cast<double>(SamplesBefore(kFramePeriodTicks)), 1.0);
 }
 
-TEST_F(WavRecorderTest, GivenNoFrameWhenRunEndsThenAnEmptyButValidWavIsWritten) {
+TEST_F(WavRecorderTest, GivenNoFrameWhenRunEndsThenAnEarlierFileIsLeftAsItWas) {
+  { std::ofstream(path_) << "earlier"; }
   Record([] {});
-  const Wav wav = ReadWav(path_);
-  EXPECT_EQ(wav.bytes.size(), 44u);
-  EXPECT_EQ(Le32(wav.bytes, 40), 0u);
+  EXPECT_EQ(testing_support::Slurp(path_), "earlier");
+  EXPECT_FALSE(std::filesystem::exists(path_.string() + ".part"));
 }
 
 TEST(SpeakerTrackTest, GivenSkippedFramesWhenPlayStartsThenSoundStartsThereWithTheSkippedState) {
