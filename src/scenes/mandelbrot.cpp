@@ -121,7 +121,7 @@ void Scan(const View& view) {
 std::uint8_t EscapeColour(std::int16_t n) { return static_cast<std::uint8_t>(64 + n % 50); }
 
 bool TriggersRotation(std::int16_t column, std::int16_t row) {
-  const auto offset = static_cast<std::int16_t>(static_cast<std::uint16_t>(320 * row + column));
+  const auto offset = static_cast<std::int16_t>(static_cast<std::uint16_t>(platform::kScreenWidth * row + column));
   return offset % 160 == 0;
 }
 

@@ -6,14 +6,14 @@ namespace vga {
 
 Surface BackBuffer{};
 std::uint8_t* BackBufferBlock = nullptr;
-std::array<std::uint16_t, 200> RowOffsets{};
+std::array<std::uint16_t, platform::kScreenHeight> RowOffsets{};
 
-namespace {
-constexpr std::uint32_t kPlaneBytes = 64000;
-}
+using platform::kPlaneBytes;
 
 void BuildRowTable() {
-  for (std::uint16_t y = 0; y < 200; ++y) RowOffsets[y] = static_cast<std::uint16_t>(y * 320);
+  for (std::uint16_t y = 0; y < platform::kScreenHeight; ++y) {
+    RowOffsets[y] = static_cast<std::uint16_t>(y * platform::kScreenWidth);
+  }
 }
 
 void EnterGraphicsMode() { platform::SetVideoMode(platform::VideoMode::Graphics13h); }
