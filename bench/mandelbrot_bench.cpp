@@ -30,7 +30,7 @@ constexpr int kColumns = 319;
 constexpr int kRows = 199;
 constexpr int kMaxIterations = 100;
 
-using Picture = std::array<std::uint8_t, 320 * 200>;
+using Picture = std::array<std::uint8_t, platform::kPlaneBytes>;
 
 std::uint8_t Colour(int iteration) { return static_cast<std::uint8_t>(64 + (iteration - 101) % 50); }
 
@@ -52,7 +52,7 @@ void ScanDouble(Picture& picture) {
         zi = (2.0 * zr) * zi + ci;
         zr = new_zr;
         if (zr * zr + zi * zi >= 10.0) {
-          picture[static_cast<std::size_t>(row * 320 + column)] = Colour(iteration);
+          picture[static_cast<std::size_t>(row * platform::kScreenWidth + column)] = Colour(iteration);
           break;
         }
       }
@@ -85,7 +85,7 @@ void ScanReal48(Picture& picture) {
         zr = new_zr;
         const Real48 zi_squared = toolkit::Square(zi);
         if (toolkit::Square(zr) + zi_squared >= bound) {
-          picture[static_cast<std::size_t>(row * 320 + column)] = Colour(iteration);
+          picture[static_cast<std::size_t>(row * platform::kScreenWidth + column)] = Colour(iteration);
           break;
         }
       }

@@ -11,13 +11,14 @@ namespace frontends {
 
 namespace {
 
-constexpr int kSampleRateHz = 48000;
 constexpr int kDeviceBufferSamples = 256;
-// About one frame's worth of samples.
-constexpr std::uint32_t kFrameSamples = 685;
+// One frame's worth of samples, rounded up.
+constexpr auto kFrameSamples =
+    static_cast<std::uint32_t>((std::int64_t{kSampleRateHz} * platform::kFrameRateDen + platform::kFrameRateNum - 1) /
+                               platform::kFrameRateNum);
 // What the queue should hold just before a frame's block arrives: enough to
 // ride out a late frame, short enough to keep the delay under 50 ms.
-constexpr std::uint32_t kMarginSamples = 480;
+constexpr std::uint32_t kMarginSamples = kSampleRateHz / 100;
 constexpr std::uint32_t kTooFullSamples = kMarginSamples + kFrameSamples / 2;
 
 // Resamples block to one sample more or fewer by linear interpolation, so

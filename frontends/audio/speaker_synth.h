@@ -20,13 +20,16 @@
 
 namespace frontends {
 
+// The rate of every sound the front ends play or record.
+inline constexpr int kSampleRateHz = 48'000;
+
 // How many samples the output runs behind emulated time: half the width of
 // the band-limited step, so that every edge that can shape a sample is known.
 inline constexpr int kSynthDelaySamples = 16;
 
 class SpeakerSynth {
  public:
-  explicit SpeakerSynth(int sample_rate_hz = 48000);
+  explicit SpeakerSynth(int sample_rate_hz = kSampleRateHz);
 
   // Applies changes (time-ordered, emulated instants) and renders every
   // sample whose instant is before `until`; appends to out. Sample n is at
@@ -57,7 +60,7 @@ class SpeakerSynth {
   void ApplyChange(const platform::SpeakerChange& change);
   void EmitSample(std::vector<std::int16_t>& out);
 
-  int sample_rate_hz_ = 48000;
+  int sample_rate_hz_ = kSampleRateHz;
   double samples_per_pit_count_ = 0.0;
   platform::Ticks start_ = 0;
   std::int64_t next_sample_ = 0;

@@ -6,10 +6,10 @@ namespace frontends {
 
 Rect FitPicture(int area_width, int area_height) {
   Rect rect;
-  const int factor = std::min(area_width / 320, area_height / 240);
+  const int factor = std::min(area_width / platform::kScreenWidth, area_height / kShownHeight);
   if (factor >= 1) {
-    rect.width = 320 * factor;
-    rect.height = 240 * factor;
+    rect.width = platform::kScreenWidth * factor;
+    rect.height = kShownHeight * factor;
   } else if (area_width * 3 > area_height * 4) {
     rect.height = area_height;
     rect.width = area_height * 4 / 3;

@@ -1,7 +1,12 @@
 #pragma once
 // Where the 320 x 200 picture goes in a window or terminal of a given size.
 
+#include "platform/display_memory.h"
+
 namespace frontends {
+
+// The picture's height at 4:3, in pixel columns: 240 for its 320.
+inline constexpr int kShownHeight = platform::kScreenWidth * 3 / 4;
 
 struct Rect {
   int x = 0;

@@ -7,11 +7,12 @@
 #include <cstdint>
 
 #include "driver/options.h"
+#include "platform/display_memory.h"
 
 namespace frontends {
 
-inline constexpr int kScreenWidth = 320;
-inline constexpr int kScreenHeight = 200;
+using platform::kScreenHeight;
+using platform::kScreenWidth;
 
 // The DAC's 6-bit intensities widened to 8 bits as the dumps widen them.
 struct RgbPalette {

@@ -55,12 +55,12 @@ void SpeakerTrack::OnEnd(platform::Ticks time, std::span<const platform::Speaker
   synth_.Render(changes, time, rendered_);
   // No change can follow the end, so the delayed samples can be drawn out.
   constexpr platform::Ticks kDelayTicks =
-      (kSynthDelaySamples * platform::kTicksPerSecond + kRecordSampleRateHz - 1) / kRecordSampleRateHz;
+      (kSynthDelaySamples * platform::kTicksPerSecond + kSampleRateHz - 1) / kSampleRateHz;
   synth_.Render({}, time + kDelayTicks, rendered_);
   // Exactly the samples whose instants lie before the end.
   const platform::Ticks span = time - *origin_;
   const auto total = static_cast<std::int64_t>(
-      (static_cast<__int128>(span) * kRecordSampleRateHz + platform::kTicksPerSecond - 1) / platform::kTicksPerSecond);
+      (static_cast<__int128>(span) * kSampleRateHz + platform::kTicksPerSecond - 1) / platform::kTicksPerSecond);
   const auto wanted = static_cast<std::size_t>(std::max<std::int64_t>(total - kept_ + to_drop_, 0));
   if (rendered_.size() > wanted) rendered_.resize(wanted);
   Keep(out);

@@ -17,7 +17,6 @@
 
 namespace frontends {
 
-inline constexpr int kRecordSampleRateHz = 48'000;
 // The synthesis runs kSynthDelaySamples behind emulated time; the track
 // takes that back out.
 
@@ -52,7 +51,7 @@ class SpeakerTrack {
   bool skipped_any_ = false;
   std::optional<platform::Ticks> origin_;
   std::optional<platform::SpeakerChange> state_while_skipping_;
-  SpeakerSynth synth_{kRecordSampleRateHz};
+  SpeakerSynth synth_{kSampleRateHz};
 };
 
 }  // namespace frontends

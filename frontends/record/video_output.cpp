@@ -185,10 +185,10 @@ std::string VideoOutput::Open(const std::string& path, VideoContainer container,
 
   av.audio = avcodec_alloc_context3(audio_codec);
   AVCodecContext& a = *av.audio;
-  a.sample_rate = kRecordSampleRateHz;
+  a.sample_rate = kSampleRateHz;
   av_channel_layout_default(&a.ch_layout, 1);
   a.sample_fmt = lossless ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLTP;
-  a.time_base = AVRational{1, kRecordSampleRateHz};
+  a.time_base = AVRational{1, kSampleRateHz};
   if (!lossless) a.bit_rate = 128'000;
   if (av.format->oformat->flags & AVFMT_GLOBALHEADER) a.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (int e = avcodec_open2(&a, audio_codec, nullptr); e < 0) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "modules/modules.h"
+#include "platform/dac.h"
+#include "platform/display_memory.h"
 #include "record/outcome.h"
 #include "record/speaker_track.h"
 #include "record/video_output.h"
@@ -14,8 +16,8 @@ namespace frontends {
 
 namespace {
 
-constexpr std::size_t kPlaneBytes = kScreenWidth * kScreenHeight;
-constexpr std::size_t kDacBytes = 768;
+using platform::kDacBytes;
+using platform::kPlaneBytes;
 
 // A text-mode frame is recorded as a black picture.
 const std::array<std::uint8_t, kPlaneBytes> kBlackPlane{};

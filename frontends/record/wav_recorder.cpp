@@ -21,14 +21,14 @@ void PutLe(std::uint8_t* at, std::uint32_t value, int bytes) {
 constexpr std::size_t kHeaderBytes = 44;
 // The RIFF size field counts 36 bytes of header besides the data.
 constexpr std::uint64_t kMaxDataBytes = std::numeric_limits<std::uint32_t>::max() - 36u;
-// About a second of sound per write.
-constexpr std::size_t kFlushSamples = 48'000;
+// A second of sound per write.
+constexpr std::size_t kFlushSamples = kSampleRateHz;
 
 class WavRecorder final : public Frontend {
  public:
   std::string Open(const std::string& path) {
     if (std::string error = file_.Create(path); !error.empty()) return "quorl: " + error;
-    const auto header = WavHeader(0, kRecordSampleRateHz, 1);
+    const auto header = WavHeader(0, kSampleRateHz, 1);
     if (!file_.Write(header)) return "quorl: " + file_.error();
     return {};
   }
@@ -56,8 +56,8 @@ class WavRecorder final : public Frontend {
       verdict = Flush();
     }
     const RecordingEnd end = HowRecordingEnded(run.reason, failed_);
-    const auto header = WavHeader(static_cast<std::uint32_t>(data_bytes_), kRecordSampleRateHz, 1);
-    const double seconds = static_cast<double>(data_bytes_ / 2) / kRecordSampleRateHz;
+    const auto header = WavHeader(static_cast<std::uint32_t>(data_bytes_), kSampleRateHz, 1);
+    const double seconds = static_cast<double>(data_bytes_ / 2) / kSampleRateHz;
     if (file_.WriteAt(0, header) && file_.Commit(end == RecordingEnd::Complete)) {
       std::fprintf(stderr, "%s\n", RecordingLine(file_, seconds, end).c_str());
       return verdict;

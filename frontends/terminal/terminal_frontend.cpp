@@ -10,6 +10,9 @@
 #include "audio/sound_output.h"
 #include "common/frontend.h"
 #include "common/pacer.h"
+#include "platform/dac.h"
+#include "platform/display_memory.h"
+#include "platform/retrace.h"
 #include "terminal/half_blocks.h"
 #include "terminal/terminal_output.h"
 
@@ -19,7 +22,7 @@ namespace {
 
 // A terminal takes a full picture of 24-bit cells at about this rate at most.
 constexpr auto kMinPaintInterval = std::chrono::milliseconds(28);
-constexpr auto kFramePeriod = std::chrono::microseconds(14268);
+constexpr auto kFramePeriod = std::chrono::microseconds(platform::kFramePeriodTicks / platform::kTicksPerUs);
 
 constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
@@ -127,7 +130,7 @@ class TerminalFrontend final : public Frontend {
   Pacer::HostClock::time_point last_paint_{};
   std::string out_;
   std::array<std::uint8_t, platform::kPlaneBytes> pixels_{};
-  std::array<std::uint8_t, 768> dac_{};
+  std::array<std::uint8_t, platform::kDacBytes> dac_{};
 };
 
 }  // namespace

@@ -46,8 +46,8 @@ class WindowFrontend final : public Frontend {
     // program in text mode, with no window flashing up.
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("quorl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale,
-                               flags);
+    window_ = SDL_CreateWindow("quorl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
+                               kShownHeight * scale, flags);
     if (window_ == nullptr) return Fail(error);
     SDL_SetWindowMinimumSize(window_, 160, 120);
     // Without a GPU the picture goes straight into the window surface: SDL's
@@ -130,7 +130,7 @@ class WindowFrontend final : public Frontend {
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 2;
     // Room for the window's frame and title.
-    const int factor = std::min((usable.w - 16) / 320, (usable.h - 48) / 240);
+    const int factor = std::min((usable.w - 16) / kScreenWidth, (usable.h - 48) / kShownHeight);
     return factor < 1 ? 1 : factor;
   }
 
@@ -259,7 +259,7 @@ class WindowFrontend final : public Frontend {
   bool shown_graphics_ = false;
   bool first_frame_reported_ = false;
   std::array<std::uint8_t, kPlaneBytes> pixels_{};
-  std::array<std::uint8_t, 768> dac_{};
+  std::array<std::uint8_t, platform::kDacBytes> dac_{};
   // The DAC as ARGB8888, rebuilt only when the DAC changes.
   std::array<Uint32, 256> colours_{};
 };

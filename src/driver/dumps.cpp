@@ -69,7 +69,7 @@ std::string WriteDump(const std::string& directory, std::uint32_t pass, std::str
   const std::uint8_t* plane = p.display.plane.data();
   const std::uint8_t* dac = p.dac.registers.data();
   const std::vector<std::uint8_t> vga(plane, plane + platform::kPlaneBytes);
-  const std::vector<std::uint8_t> palette(dac, dac + 768);
+  const std::vector<std::uint8_t> palette(dac, dac + platform::kDacBytes);
   for (const auto& [suffix, bytes] :
        {std::pair<const char*, std::vector<std::uint8_t>>{".vga", vga},
         {".dac", palette},

@@ -56,8 +56,10 @@ std::vector<std::uint8_t> Encode(const std::uint8_t* pixels, int width, int heig
 
 std::vector<std::uint8_t> EncodeIndexedPng(const std::uint8_t* indices, int width, int height,
                                            const std::uint8_t* dac) {
-  std::vector<std::uint8_t> palette(768);
-  for (int i = 0; i < 768; ++i) palette[static_cast<std::size_t>(i)] = platform::Expand6To8(dac[i] & 0x3F);
+  std::vector<std::uint8_t> palette(platform::kDacBytes);
+  for (int i = 0; i < platform::kDacBytes; ++i) {
+    palette[static_cast<std::size_t>(i)] = platform::Expand6To8(dac[i] & 0x3F);
+  }
   return Encode(indices, width, height, 1, 3, &palette);
 }
 

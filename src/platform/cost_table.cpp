@@ -6,11 +6,15 @@ namespace platform {
 
 namespace {
 
-// Costs in processor clocks of the compiled demo code.
-struct ClockCounts {
-  double pixel_store, pixel_load, word_store, port_out, port_in, random_draw;
-  double real_add, real_mul, real_div, real_cmp, real_trunc, real_convert, real_sine, int_op;
-};
+// Costs in processor clocks of the compiled demo code, in the order of Cost.
+using ClockCounts = std::array<double, kCostKinds>;
+
+// One count for every kind, no more and no fewer.
+template <typename... Clocks>
+constexpr ClockCounts CountsOf(Clocks... clocks) {
+  static_assert(sizeof...(Clocks) == kCostKinds, "one clock count per kind of cost");
+  return {static_cast<double>(clocks)...};
+}
 
 struct Preset {
   SpeedPreset info;
@@ -28,15 +32,17 @@ struct Preset {
 // a divide shifts and subtracts bit by bit; the Pentium runs that code
 // about 1.6 times as fast per clock as the 486, the 386 about half as fast.
 const std::vector<Preset>& Presets() {
+  // Clocks in the order of Cost: pixel store, pixel load, word store, OUT, IN,
+  // random draw; real add, multiply, divide, compare, truncate, convert, sine;
+  // integer step.
   static const std::vector<Preset> kPresets = {
       {{"p60", "Pentium 60 MHz, PCI VGA", 60.0},
-       {22, 33, 4, 30, 30, 80, 120, 190, 600, 45, 100, 60, 2600, 2}},
+       CountsOf(22, 33, 4, 30, 30, 80, 120, 190, 600, 45, 100, 60, 2600, 2)},
       {{"486dx2-66", "486DX2 66 MHz, VLB VGA", 66.0},
-       {43, 51, 8, 33, 33, 130, 200, 320, 1000, 80, 170, 110, 4800, 3}},
+       CountsOf(43, 51, 8, 33, 33, 130, 200, 320, 1000, 80, 170, 110, 4800, 3)},
       {{"386dx-33", "386DX 33 MHz, ISA VGA", 33.0},
-       {76, 93, 14, 45, 45, 190, 380, 620, 1900, 140, 320, 200, 8000, 6}},
-      {{"max", "no processor time: unpaced work is instant", 0.0},
-       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+       CountsOf(76, 93, 14, 45, 45, 190, 380, 620, 1900, 140, 320, 200, 8000, 6)},
+      {{"max", "no processor time: unpaced work is instant", 0.0}, ClockCounts{}},
   };
   return kPresets;
 }
@@ -62,24 +68,9 @@ std::string_view DefaultPresetName() { return "p60"; }
 std::optional<CostTable> CostsForPreset(std::string_view name) {
   for (const Preset& p : Presets()) {
     if (p.info.name != name) continue;
-    const double mhz = p.info.clock_mhz;
-    const ClockCounts& c = p.clocks;
-    CostTable t;
-    t.pixel_store = ToTicks(c.pixel_store, mhz);
-    t.pixel_load = ToTicks(c.pixel_load, mhz);
-    t.word_store = ToTicks(c.word_store, mhz);
-    t.port_out = ToTicks(c.port_out, mhz);
-    t.port_in = ToTicks(c.port_in, mhz);
-    t.random_draw = ToTicks(c.random_draw, mhz);
-    t.real_add = ToTicks(c.real_add, mhz);
-    t.real_mul = ToTicks(c.real_mul, mhz);
-    t.real_div = ToTicks(c.real_div, mhz);
-    t.real_cmp = ToTicks(c.real_cmp, mhz);
-    t.real_trunc = ToTicks(c.real_trunc, mhz);
-    t.real_convert = ToTicks(c.real_convert, mhz);
-    t.real_sine = ToTicks(c.real_sine, mhz);
-    t.int_op = ToTicks(c.int_op, mhz);
-    return t;
+    CostTable table;
+    for (std::size_t kind = 0; kind < kCostKinds; ++kind) table.ticks[kind] = ToTicks(p.clocks[kind], p.info.clock_mhz);
+    return table;
   }
   return std::nullopt;
 }

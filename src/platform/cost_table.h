@@ -11,6 +11,9 @@
 // clock rate. Retrace waits and Delay are paced by the clock alone and cost
 // nothing here.
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,22 +23,45 @@
 
 namespace platform {
 
-struct CostTable {
-  Ticks pixel_store = 0;     // one PlotPixel, call and table look-up included
-  Ticks pixel_load = 0;      // one ReadPixel
-  Ticks word_store = 0;      // one 16-bit store of a fill, copy or span
-  Ticks port_out = 0;        // one OUT to a VGA, timer or speaker port
-  Ticks port_in = 0;         // one IN
-  Ticks random_draw = 0;     // one RandomBelow: 32-bit multiply and modulo
-  Ticks real_add = 0;        // six-byte real add or subtract
-  Ticks real_mul = 0;        // six-byte real multiply or square
-  Ticks real_div = 0;        // six-byte real divide
-  Ticks real_cmp = 0;        // six-byte real compare
-  Ticks real_trunc = 0;      // six-byte real truncate to an integer
-  Ticks real_convert = 0;    // integer to six-byte real
-  Ticks real_sine = 0;       // six-byte real sine
-  Ticks int_op = 0;          // a step of integer bookkeeping (loop, branch, 16-bit arithmetic)
+// The kinds of operation that unpaced work pays for. A new kind is one line
+// here, before IntOp, and its clock count in each preset (cost_table.cpp).
+enum class Cost : std::uint8_t {
+  PixelStore,   // one PlotPixel, call and table look-up included
+  PixelLoad,    // one ReadPixel
+  WordStore,    // one 16-bit store of a fill, copy or span
+  PortOut,      // one OUT to a VGA, timer or speaker port
+  PortIn,       // one IN
+  RandomDraw,   // one RandomBelow: 32-bit multiply and modulo
+  RealAdd,      // six-byte real add or subtract
+  RealMul,      // six-byte real multiply or square
+  RealDiv,      // six-byte real divide
+  RealCmp,      // six-byte real compare
+  RealTrunc,    // six-byte real truncate to an integer
+  RealConvert,  // integer to six-byte real
+  RealSine,     // six-byte real sine
+  IntOp,        // a step of integer bookkeeping (loop, branch, 16-bit arithmetic); the last kind
 };
+
+inline constexpr std::size_t kCostKinds = static_cast<std::size_t>(Cost::IntOp) + 1;
+
+// Emulated ticks per operation of each kind.
+struct CostTable {
+  std::array<Ticks, kCostKinds> ticks{};
+
+  constexpr Ticks operator[](Cost cost) const { return ticks[static_cast<std::size_t>(cost)]; }
+  constexpr Ticks& operator[](Cost cost) { return ticks[static_cast<std::size_t>(cost)]; }
+};
+
+// Emulated time that some work costs, made from the table's prices: a sum of
+// operations, worked out once where the same mix is charged many times.
+struct Price {
+  Ticks ticks = 0;
+};
+
+constexpr Price operator+(Price a, Price b) { return {a.ticks + b.ticks}; }
+constexpr Price operator*(Ticks count, Price price) { return {count * price.ticks}; }
+// For an operation that costs a fraction of a priced one; the remainder is dropped.
+constexpr Price operator/(Price price, Ticks parts) { return {price.ticks / parts}; }
 
 struct SpeedPreset {
   std::string name;          // as given to --speed

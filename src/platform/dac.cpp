@@ -19,12 +19,12 @@ std::uint8_t Dac::ReadData() {
   return value;
 }
 
-void Dac::Load(const std::array<std::uint8_t, 768>& palette) { registers = palette; }
+void Dac::Load(const std::array<std::uint8_t, kDacBytes>& palette) { registers = palette; }
 
 // The standard VGA BIOS palette of mode 13h: the 16 EGA colours, a grey ramp,
 // nine groups of 24 hues at three intensities and saturations, then black.
-const std::array<std::uint8_t, 768>& DefaultGraphicsPalette() {
-  static const std::array<std::uint8_t, 768> kPalette = {
+const std::array<std::uint8_t, kDacBytes>& DefaultGraphicsPalette() {
+  static const std::array<std::uint8_t, kDacBytes> kPalette = {
     0, 0, 0, 0, 0, 42, 0, 42, 0, 0, 42, 42, 42, 0, 0, 42, 0, 42, 42, 21, 0, 42, 42, 42,
     21, 21, 21, 21, 21, 63, 21, 63, 21, 21, 63, 63, 63, 21, 21, 63, 21, 63, 63, 63, 21, 63, 63, 63,
     0, 0, 0, 5, 5, 5, 8, 8, 8, 11, 11, 11, 14, 14, 14, 17, 17, 17, 20, 20, 20, 24, 24, 24,
@@ -63,8 +63,8 @@ const std::array<std::uint8_t, 768>& DefaultGraphicsPalette() {
 
 // Mode 03h: entry i is R 42*bit2 + 21*bit5, G 42*bit1 + 21*bit4,
 // B 42*bit0 + 21*bit3 for i < 64; the rest are black.
-const std::array<std::uint8_t, 768>& DefaultTextPalette() {
-  static const std::array<std::uint8_t, 768> kPalette = {
+const std::array<std::uint8_t, kDacBytes>& DefaultTextPalette() {
+  static const std::array<std::uint8_t, kDacBytes> kPalette = {
     0, 0, 0, 0, 0, 42, 0, 42, 0, 0, 42, 42, 42, 0, 0, 42, 0, 42, 42, 42, 0, 42, 42, 42,
     0, 0, 21, 0, 0, 63, 0, 42, 21, 0, 42, 63, 42, 0, 21, 42, 0, 63, 42, 42, 21, 42, 42, 63,
     0, 21, 0, 0, 21, 42, 0, 63, 0, 0, 63, 42, 42, 21, 0, 42, 21, 42, 42, 63, 0, 42, 63, 42,

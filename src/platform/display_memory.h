@@ -14,6 +14,8 @@ namespace platform {
 inline constexpr int kScreenWidth = 320;
 inline constexpr int kScreenHeight = 200;
 inline constexpr int kPlaneBytes = kScreenWidth * kScreenHeight;
+// Everything a 16-bit offset reaches in one segment.
+inline constexpr int kSegmentBytes = 65536;
 inline constexpr int kTextColumns = 80;
 inline constexpr int kTextRows = 25;
 
@@ -26,7 +28,7 @@ struct TextCell {
 
 struct DisplayMemory {
   VideoMode mode = VideoMode::Text03h;
-  alignas(64) std::array<std::uint8_t, 65536> plane{};
+  alignas(64) std::array<std::uint8_t, kSegmentBytes> plane{};
   std::array<TextCell, kTextColumns * kTextRows> text{};
   int cursor_column = 0;
   int cursor_row = 0;

@@ -71,14 +71,14 @@ void WaitForRetraceEdge() {
   p.clock.now = p.clock.FollowingEdge();
   TakeFrames();
   // The poll sees the bit rise within one port read.
-  Spend(p.costs.port_in);
+  Charge(Cost::PortIn);
 }
 
 void Delay(std::uint32_t delay_ms) { Spend(static_cast<Ticks>(delay_ms) * kTicksPerMs); }
 
 void Out(std::uint16_t port, std::uint8_t value) {
   Pc& p = g_pc;
-  Spend(p.costs.port_out);
+  Charge(Cost::PortOut);
   switch (port) {
     case 0x3C7: p.dac.SetReadIndex(value); break;
     case 0x3C8: p.dac.SetWriteIndex(value); break;
@@ -92,7 +92,7 @@ void Out(std::uint16_t port, std::uint8_t value) {
 
 std::uint8_t In(std::uint16_t port) {
   Pc& p = g_pc;
-  Spend(p.costs.port_in);
+  Charge(Cost::PortIn);
   switch (port) {
     case 0x3C9: return p.dac.ReadData();
     case 0x3DA: return p.clock.InRetrace() ? kStatusRetraceBit : 0;

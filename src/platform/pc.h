@@ -65,6 +65,14 @@ inline void Spend(Ticks ticks) {
   if (g_pc.clock.now >= g_pc.clock.next_edge) TakeFrames();
 }
 
+// What `count` operations of one kind cost on the emulated processor.
+inline Price PriceOf(Cost cost, Ticks count = 1) { return {count * g_pc.costs[cost]}; }
+
+// Unpaced work pays for what it does: every cost it charges comes from the
+// cost table, so under --speed=max it takes no emulated time.
+inline void Charge(Price price) { Spend(price.ticks); }
+inline void Charge(Cost cost, Ticks count = 1) { Spend(count * g_pc.costs[cost]); }
+
 // Advances the clock to the next rising edge of the retrace (never the edge
 // of a retrace already in progress).
 void WaitForRetraceEdge();

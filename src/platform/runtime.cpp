@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <new>
 
+#include "platform/display_memory.h"
+
 namespace platform {
 
 namespace {
@@ -27,7 +29,7 @@ std::uint8_t* Heap::Allocate(std::uint32_t bytes) {
   if (!block_) {
     // Fresh memory from DOS holds zeros here; later allocations get the
     // block back as it was left.
-    block_.reset(new (std::nothrow) std::uint8_t[65536]());
+    block_.reset(new (std::nothrow) std::uint8_t[kSegmentBytes]());
     if (!block_) throw RuntimeFault(kErrorHeapOverflow, FaultSite::HeapAllocate);
   }
   used_bytes += bytes;

@@ -14,8 +14,6 @@ namespace {
 constexpr int kBlockOps = 12;
 constexpr int kSeedOps = 4;
 
-void Charge(int int_ops) { platform::Spend(int_ops * platform::g_pc.costs.int_op); }
-
 }  // namespace
 
 void BurnFire() {
@@ -24,7 +22,7 @@ void BurnFire() {
     const auto below = static_cast<std::int16_t>(203 - 4 * k);
     const auto top = static_cast<std::int16_t>(199 - 4 * k);
     for (int c = 0; c <= 159; ++c) {
-      Charge(kBlockOps);
+      platform::Charge(platform::Cost::IntOp, kBlockOps);
       const auto left = static_cast<std::int16_t>(2 * c);
       // At c = 0 the lower-left read (-1, below) is (319, below - 1), still
       // last frame's; at c = 159 the right read (320, top) is (0, top + 1),
@@ -45,7 +43,7 @@ void BurnFire() {
 
 void SeedFireRow() {
   for (int c = 0; c <= 159; ++c) {
-    Charge(kSeedOps);
+    platform::Charge(platform::Cost::IntOp, kSeedOps);
     const auto value = static_cast<std::uint8_t>(toolkit::RandomBelow(20) + 44);
     vga::PlotPixel(static_cast<std::int16_t>(2 * c), 199, value, vga::DisplaySurface);
     vga::PlotPixel(static_cast<std::int16_t>(2 * c + 1), 199, value, vga::DisplaySurface);

@@ -17,8 +17,6 @@ const std::array<std::string_view, kGreetingTextCount + 1> GreetingTexts = {
 
 namespace {
 
-void Charge(int int_ops) { platform::Spend(int_ops * platform::g_pc.costs.int_op); }
-
 // Black for 40..47, two reds, then red with green rising by 4 per entry.
 void ProgramFireRamp() {
   for (int entry = 40; entry <= 64; ++entry) {
@@ -57,7 +55,7 @@ void SetUpGreetings(GreetingsState& state) {
 }
 
 void StampGreetingText(GreetingsState& state) {
-  Charge(4);
+  platform::Charge(platform::Cost::IntOp, 4);
   const int phase = state.FrameIndex % 15;
   if (phase == 0) state.TextIndex = static_cast<std::int16_t>(state.TextIndex + 1);
   // Frame 300 counts on to a 21st text that does not exist and stamps none.
@@ -81,7 +79,7 @@ void GreetingsScene() {
   GreetingsState state;
   SetUpGreetings(state);
   for (state.FrameIndex = 0; state.FrameIndex < kGreetingFrameCount; ++state.FrameIndex) {
-    Charge(2);
+    platform::Charge(platform::Cost::IntOp, 2);
     RunGreetingsFrame(state);
   }
 }

@@ -8,6 +8,9 @@
 
 namespace scenes {
 
+using platform::Cost;
+using platform::Price;
+using platform::PriceOf;
 using toolkit::Real48;
 
 namespace {
@@ -15,21 +18,25 @@ namespace {
 // What the scan's arithmetic and bookkeeping cost, gathered per piece of
 // work so that a point's charge is one step of the clock.
 struct ScanCosts {
-  platform::Ticks point_start = 0;   // z and n set, cr advanced and compared
-  platform::Ticks iteration = 0;     // one update of z and its escape test
-  platform::Ticks count_step = 0;    // n := n + 1 and its test, skipped by the escaping iteration
-  platform::Ticks position = 0;      // column, row, colour and the rotation test of a plot
-  platform::Ticks row_start = 0;     // cr := ViewXMin
-  platform::Ticks row_end = 0;       // ci advanced and compared
+  Price point_start;   // z and n set, cr advanced and compared
+  Price iteration;     // one update of z and its escape test
+  Price count_step;    // n := n + 1 and its test, skipped by the escaping iteration
+  Price position;      // column, row, colour and the rotation test of a plot
+  Price row_start;     // cr := ViewXMin
+  Price row_end;       // ci advanced and compared
 
-  explicit ScanCosts(const platform::CostTable& c) {
-    const platform::Ticks move = 2 * c.int_op;  // a six-byte assignment
-    point_start = 3 * move + c.real_add + c.real_cmp + c.int_op;
-    iteration = 6 * c.real_mul + 4 * c.real_add + c.real_cmp + 2 * move + 2 * c.int_op;
-    count_step = 2 * c.int_op;
-    position = 2 * (2 * c.real_div + c.real_add + c.real_trunc + 2 * c.int_op) + 12 * c.int_op;
+  ScanCosts() {
+    const Price move = PriceOf(Cost::IntOp, 2);  // a six-byte assignment
+    const Price add = PriceOf(Cost::RealAdd);
+    const Price compare = PriceOf(Cost::RealCmp);
+    const Price step = PriceOf(Cost::IntOp);
+    point_start = 3 * move + add + compare + step;
+    iteration = PriceOf(Cost::RealMul, 6) + PriceOf(Cost::RealAdd, 4) + compare + 2 * move + PriceOf(Cost::IntOp, 2);
+    count_step = PriceOf(Cost::IntOp, 2);
+    position = 2 * (PriceOf(Cost::RealDiv, 2) + add + PriceOf(Cost::RealTrunc) + PriceOf(Cost::IntOp, 2)) +
+               PriceOf(Cost::IntOp, 12);
     row_start = move;
-    row_end = c.real_add + c.real_cmp + c.int_op;
+    row_end = add + compare + step;
   }
 };
 
@@ -80,7 +87,7 @@ std::vector<Real48> RowStarts(const View& view) {
 // emulated instants their arithmetic reaches; only the escape iterations come
 // from the host threads.
 void Scan(const View& view) {
-  const ScanCosts costs(platform::g_pc.costs);
+  const ScanCosts costs;
   const std::vector<Real48> cr_values = RowPoints(view);
   const std::vector<Real48> ci_values = RowStarts(view);
   std::vector<std::int16_t> columns;
@@ -90,14 +97,14 @@ void Scan(const View& view) {
   for (std::size_t r = 0; r < ci_values.size(); ++r) {
     const std::int16_t row = PositionOf(ci_values[r], view.y_min, view.span_y, view.rows);
     const std::span<const std::uint8_t> iterations = escapes.Row(r);
-    platform::Spend(costs.row_start);
+    platform::Charge(costs.row_start);
     for (std::size_t k = 0; k < cr_values.size(); ++k) {
       const std::uint8_t j = iterations[k];
       if (j == 0) {
-        platform::Spend(costs.point_start + kMaxIterations * (costs.iteration + costs.count_step));
+        platform::Charge(costs.point_start + kMaxIterations * (costs.iteration + costs.count_step));
         continue;
       }
-      platform::Spend(costs.point_start + j * costs.iteration + (j - 1) * costs.count_step + costs.position);
+      platform::Charge(costs.point_start + j * costs.iteration + (j - 1) * costs.count_step + costs.position);
       vga::PlotPixel(columns[k], row, EscapeColour(static_cast<std::int16_t>(j - 101)), vga::BackBuffer);
       if (TriggersRotation(columns[k], row)) {
         vga::WaitVerticalRetrace();
@@ -105,7 +112,7 @@ void Scan(const View& view) {
       }
     }
     // The point past x_max is begun and advanced, then ends the row.
-    platform::Spend(costs.point_start + costs.row_end);
+    platform::Charge(costs.point_start + costs.row_end);
   }
 }
 
@@ -114,13 +121,12 @@ void Scan(const View& view) {
 std::uint8_t EscapeColour(std::int16_t n) { return static_cast<std::uint8_t>(64 + n % 50); }
 
 bool TriggersRotation(std::int16_t column, std::int16_t row) {
-  const auto offset = static_cast<std::int16_t>(static_cast<std::uint16_t>(320 * row + column));
+  const auto offset = static_cast<std::int16_t>(static_cast<std::uint16_t>(platform::kScreenWidth * row + column));
   return offset % 160 == 0;
 }
 
 void MandelbrotScene() {
-  const platform::CostTable& c = platform::g_pc.costs;
-  platform::Spend(4 * c.real_add + 2 * c.real_div);
+  platform::Charge(PriceOf(Cost::RealAdd, 4) + PriceOf(Cost::RealDiv, 2));
   const View view;
   vga::CreateBackBuffer();
   vga::FillSurface(vga::BackBuffer, 0);

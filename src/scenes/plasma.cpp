@@ -9,6 +9,8 @@ namespace scenes {
 
 namespace {
 
+using platform::Cost;
+using platform::PriceOf;
 using toolkit::Real48;
 
 // A signed 16-bit divide or remainder takes about ten steps of integer
@@ -21,18 +23,16 @@ constexpr int kLookUpOps = kDivideOps + 4;
 constexpr int kPlasmaPixelOps = 3 * kLookUpOps + kDivideOps + 4;
 constexpr int kPlasmaColumnOps = 3 * kLookUpOps + 4;
 
-void Charge(int int_ops) { platform::Spend(int_ops * platform::g_pc.costs.int_op); }
-
 // Trunc(amplitude * sin(multiple * theta)); the first wave of a table is
 // the fundamental, whose angle needs no multiplication.
 std::int16_t WaveValue(std::int32_t amplitude, std::int32_t multiple, Real48 theta) {
-  const auto& costs = platform::g_pc.costs;
   Real48 angle = theta;
   if (multiple != 1) {
-    platform::Spend(costs.real_convert + costs.real_mul);
+    platform::Charge(PriceOf(Cost::RealConvert) + PriceOf(Cost::RealMul));
     angle = Real48::FromInt(multiple) * theta;
   }
-  platform::Spend(costs.real_sine + costs.real_convert + costs.real_mul + costs.real_trunc);
+  platform::Charge(PriceOf(Cost::RealSine) + PriceOf(Cost::RealConvert) + PriceOf(Cost::RealMul) +
+                   PriceOf(Cost::RealTrunc));
   const Real48 wave = Real48::FromInt(amplitude) * toolkit::Sine(angle);
   // The table keeps the low 16 bits of the truncated value.
   return static_cast<std::int16_t>(toolkit::Truncate(wave));
@@ -43,12 +43,11 @@ struct WaveShape {
 };
 
 void BuildWaveTable(WaveTable& table, const WaveShape& shape) {
-  const auto& costs = platform::g_pc.costs;
   // 6.284, not 2 pi: the last entry stops short of a full turn.
   const Real48 turn = Real48::FromDouble(6.284);
   for (std::int32_t i = 0; i < kWaveEntries; ++i) {
     // Multiplied first, then divided.
-    platform::Spend(2 * costs.real_convert + costs.real_mul + costs.real_div);
+    platform::Charge(PriceOf(Cost::RealConvert, 2) + PriceOf(Cost::RealMul) + PriceOf(Cost::RealDiv));
     const Real48 theta = Real48::FromInt(i) * turn / Real48::FromInt(360);
     WaveEntry& entry = table[static_cast<std::size_t>(i)];
     entry.low = WaveValue(shape.low_amplitude, 1, theta);
@@ -75,7 +74,7 @@ void MovePlasmaWindow(std::int16_t& window_x, std::int16_t& window_y, bool& move
   const std::int16_t column = moves_right ? window_x : right_x;
   vga::DrawLine(column, window_y, column, bottom_y, 0, vga::DisplaySurface);
 
-  Charge(12);
+  platform::Charge(Cost::IntOp, 12);
   window_x = static_cast<std::int16_t>(moves_right ? window_x + 1 : window_x - 1);
   window_y = static_cast<std::int16_t>(moves_down ? window_y + 1 : window_y - 1);
   // The window turns in the frame in which it reaches a limit.
@@ -101,12 +100,12 @@ void DrawPlasma(const WaveTable& column_waves, const WaveTable& row_waves, std::
                 std::int16_t window_y, std::int16_t phase) {
   const int t = phase;
   for (int c = 0; c <= 100; ++c) {
-    Charge(kPlasmaColumnOps);
+    platform::Charge(Cost::IntOp, kPlasmaColumnOps);
     const auto column_term = static_cast<std::int16_t>(Wave(column_waves, t / 4 + c).mid +
                                                        Wave(column_waves, 2 * t + c).low +
                                                        Wave(column_waves, 4 * t + c).high);
     for (int r = 0; r <= 100; ++r) {
-      Charge(kPlasmaPixelOps);
+      platform::Charge(Cost::IntOp, kPlasmaPixelOps);
       const auto row_term = static_cast<std::int16_t>(Wave(row_waves, t / 2 + r).mid +
                                                       Wave(row_waves, 4 * t + r).low +
                                                       Wave(row_waves, 2 * t + r).high);

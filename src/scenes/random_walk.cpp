@@ -45,7 +45,7 @@ void TakeColour(Walker& walker) {
 }  // namespace
 
 void RandomWalkScene() {
-  const platform::Ticks step_bookkeeping = 8 * platform::g_pc.costs.int_op;
+  const platform::Price step_bookkeeping = platform::PriceOf(platform::Cost::IntOp, 8);
   // Step 1 would plot off the picture and wrap both coordinates to 0 whatever
   // its draws: its draws are taken, its plot left out.
   Walker walker;
@@ -53,7 +53,7 @@ void RandomWalkScene() {
   toolkit::RandomBelow(3);
   TakeColour(walker);
   for (std::int32_t step = 2; step <= kWalkSteps; ++step) {
-    platform::Spend(step_bookkeeping);
+    platform::Charge(step_bookkeeping);
     vga::PlotPixel(walker.x, walker.y, static_cast<std::uint8_t>(walker.colour & 0xFF), vga::DisplaySurface);
     Move(walker);
     TakeColour(walker);

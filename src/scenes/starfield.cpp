@@ -14,10 +14,8 @@ constexpr int kProjectionOps = 30;
 // Loop step, bounds and box comparisons, colour choice around one star.
 constexpr int kStarStepOps = 12;
 
-void Charge(int int_ops) { platform::Spend(int_ops * platform::g_pc.costs.int_op); }
-
 ScreenPoint ChargedProjection(const Star& star) {
-  Charge(kProjectionOps);
+  platform::Charge(platform::Cost::IntOp, kProjectionOps);
   return ProjectStar(star);
 }
 
@@ -59,7 +57,7 @@ void InitStars(StarField& stars) {
     star.x = RandomOffset(319, 160);
     star.y = RandomOffset(199, 100);
     star.z = static_cast<std::int16_t>(i % 255 + 1);
-    Charge(kStarStepOps);
+    platform::Charge(platform::Cost::IntOp, kStarStepOps);
     // A star on the centre line of sight would never move on the screen.
     while (star.x == 0 && star.y == 0) {
       star.x = RandomOffset(100, 50);
@@ -70,7 +68,7 @@ void InitStars(StarField& stars) {
 
 void StepStars(StarField& stars, std::int16_t window_x, std::int16_t window_y) {
   for (Star& star : stars) {
-    Charge(kStarStepOps);
+    platform::Charge(platform::Cost::IntOp, kStarStepOps);
     ScreenPoint p = ChargedProjection(star);
     // In the first frame the set-up places have never been tested against
     // the bounds, and many lie off the screen: those erases are skipped.

@@ -15,8 +15,6 @@ namespace scenes {
 
 namespace {
 
-void ChargeBookkeeping(int steps) { platform::Spend(steps * platform::g_pc.costs.int_op); }
-
 // Colours 1..63: the draw is below 63, so colour 64 never appears.
 std::uint8_t NoiseColour() { return static_cast<std::uint8_t>(toolkit::RandomBelow(63) + 1); }
 
@@ -26,7 +24,7 @@ void StaticNoise() {
   // Column by column: the order of the 64,000 draws decides the picture.
   for (std::int32_t x = 0; x <= 319; ++x) {
     for (std::int32_t y = 0; y <= 199; ++y) {
-      ChargeBookkeeping(2);
+      platform::Charge(platform::Cost::IntOp, 2);
       vga::PlotPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), NoiseColour(),
                      vga::DisplaySurface);
     }
@@ -34,16 +32,16 @@ void StaticNoise() {
 
   std::int32_t level = 63;
   for (std::int32_t frame = 1; frame <= 5000; ++frame) {
-    ChargeBookkeeping(3);
+    platform::Charge(platform::Cost::IntOp, 3);
     if (frame % 80 == 0) --level;
     for (std::int32_t entry = 1; entry <= 64; ++entry) {
-      ChargeBookkeeping(3);
+      platform::Charge(platform::Cost::IntOp, 3);
       const auto v = static_cast<std::uint8_t>(toolkit::RandomBelow(2) * level);
       vga::SetDacEntry(static_cast<std::uint8_t>(entry), v, v, v);
     }
     const std::int32_t count = toolkit::RandomBelow(500);
     for (std::int32_t i = 0; i < count; ++i) {
-      ChargeBookkeeping(3);
+      platform::Charge(platform::Cost::IntOp, 3);
       // Below 319 and 199: the last column and the last row are never drawn.
       const auto column = static_cast<std::int16_t>(toolkit::RandomBelow(319));
       const auto row = static_cast<std::int16_t>(toolkit::RandomBelow(199));

@@ -19,7 +19,7 @@ void WriteBigText(std::int16_t x, std::int16_t y, std::string_view text, std::in
     // which draw colours which pixel.
     for (int c = 0; c < 8; ++c) {
       for (int r = 0; r < 8; ++r) {
-        platform::Spend(platform::g_pc.costs.int_op);
+        platform::Charge(platform::Cost::IntOp);
         if (glyph[r * 8 + c] == 0) continue;
         for (int dx = 0; dx < 2; ++dx) {
           for (int dy = 0; dy < 4; ++dy) {

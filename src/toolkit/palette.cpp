@@ -35,8 +35,9 @@ void RestoreSavedPalette() {
 }
 
 void RotatePalette() {
-  // Three byte moves: entry 0 aside, 765 bytes down by one entry, entry 0 last.
-  platform::Spend(771 * platform::g_pc.costs.int_op / 4);
+  // Three byte moves: entry 0 aside, 765 bytes down by one entry, entry 0
+  // last; a byte moved costs a quarter of an integer step.
+  platform::Charge(platform::PriceOf(platform::Cost::IntOp, 771) / 4);
   const PaletteEntry first = WorkingPalette[0];
   std::memmove(&WorkingPalette[0], &WorkingPalette[1], 255 * sizeof(PaletteEntry));
   WorkingPalette[255] = first;

@@ -7,7 +7,7 @@ namespace toolkit {
 std::uint32_t RandomSeed = 0;
 
 std::uint16_t RandomBelow(std::uint16_t n) {
-  platform::Spend(platform::g_pc.costs.random_draw);
+  platform::Charge(platform::Cost::RandomDraw);
   RandomSeed = RandomSeed * 0x08088405u + 1u;
   const auto high = static_cast<std::uint16_t>(RandomSeed >> 16);
   if (n == 0) return 0;

@@ -30,7 +30,7 @@ void PlayTone(std::uint16_t frequency_hz) {
   // Only the low 16 bits of the quotient reach the timer; frequency 0 leaves
   // the speaker as it is.
   if (frequency_hz == 0) return;
-  const auto divisor = static_cast<std::uint16_t>(kTimerClockHz / static_cast<std::int32_t>(frequency_hz));
+  const auto divisor = static_cast<std::uint16_t>(platform::kPitClockHz / std::uint32_t{frequency_hz});
   platform::Out(0x43, 0xB6);
   platform::Out(0x42, static_cast<std::uint8_t>(divisor & 0xFF));
   platform::Out(0x42, static_cast<std::uint8_t>(divisor >> 8));

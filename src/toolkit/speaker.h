@@ -6,8 +6,6 @@
 
 namespace toolkit {
 
-inline constexpr std::int32_t kTimerClockHz = 0x1234DD;
-
 void PlayTone(std::uint16_t frequency_hz);
 void SilenceSpeaker();
 // 98 tones over 163 retraces; returns with the speaker off.

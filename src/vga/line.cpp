@@ -2,23 +2,24 @@
 
 namespace vga {
 
+using platform::Cost;
+
 std::int16_t SignOf(toolkit::Real48 value) {
   const toolkit::Real48 zero;
-  platform::Spend(platform::g_pc.costs.real_cmp);
+  platform::Charge(Cost::RealCmp);
   if (value > zero) return 1;
-  platform::Spend(platform::g_pc.costs.real_cmp);
+  platform::Charge(Cost::RealCmp);
   if (value < zero) return -1;
-  platform::Spend(platform::g_pc.costs.real_cmp);
+  platform::Charge(Cost::RealCmp);
   return 0;
 }
 
 void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::uint8_t colour,
               Surface surface) {
-  const auto& costs = platform::g_pc.costs;
   const auto dx = static_cast<std::int16_t>(x2 - x1);
   const auto dy = static_cast<std::int16_t>(y2 - y1);
   // The differences travel to the sign test as exact reals.
-  platform::Spend(2 * costs.real_convert);
+  platform::Charge(Cost::RealConvert, 2);
   const std::int16_t sx = SignOf(toolkit::Real48::FromInt(dx));
   const std::int16_t sy = SignOf(toolkit::Real48::FromInt(dy));
   std::int16_t straight_x = sx;
@@ -35,7 +36,7 @@ void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
   std::int16_t y = y1;
   for (std::int32_t i = 0; i <= major; ++i) {
     PlotPixel(x, y, colour, surface);
-    platform::Spend(3 * costs.int_op);
+    platform::Charge(Cost::IntOp, 3);
     accumulator = static_cast<std::int16_t>(accumulator + minor);
     if (accumulator < major) {
       x = static_cast<std::int16_t>(x + straight_x);

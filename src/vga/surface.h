@@ -21,7 +21,7 @@ inline const Surface DisplaySurface{platform::g_pc.display.plane.data()};
 // The off-screen plane, valid between CreateBackBuffer and ReleaseBackBuffer.
 extern Surface BackBuffer;
 extern std::uint8_t* BackBufferBlock;
-extern std::array<std::uint16_t, 200> RowOffsets;
+extern std::array<std::uint16_t, platform::kScreenHeight> RowOffsets;
 
 void BuildRowTable();
 void EnterGraphicsMode();
@@ -35,15 +35,15 @@ void DrawHorizontalSpan(std::int16_t x1, std::int16_t x2, std::int16_t y, std::u
 // Rows outside 0..199 have no table entry: such a store is dropped and such
 // a read gives 0.
 inline void PlotPixel(std::int16_t x, std::int16_t y, std::uint8_t colour, Surface surface) {
-  platform::Spend(platform::g_pc.costs.pixel_store);
-  if (static_cast<std::uint16_t>(y) >= 200) return;
+  platform::Charge(platform::Cost::PixelStore);
+  if (static_cast<std::uint16_t>(y) >= platform::kScreenHeight) return;
   const std::uint16_t offset = static_cast<std::uint16_t>(RowOffsets[static_cast<std::size_t>(y)] + x);
   surface.plane[offset] = colour;
 }
 
 inline std::uint8_t ReadPixel(std::int16_t x, std::int16_t y, Surface surface) {
-  platform::Spend(platform::g_pc.costs.pixel_load);
-  if (static_cast<std::uint16_t>(y) >= 200) return 0;
+  platform::Charge(platform::Cost::PixelLoad);
+  if (static_cast<std::uint16_t>(y) >= platform::kScreenHeight) return 0;
   const std::uint16_t offset = static_cast<std::uint16_t>(RowOffsets[static_cast<std::size_t>(y)] + x);
   return surface.plane[offset];
 }

@@ -92,6 +92,42 @@ TEST_F(PcTest, GivenDelayWhenTenSecondsThenClockAdvancedByExactlyTenSeconds) {
   EXPECT_EQ(sink.frame_times.size(), 700u);
 }
 
+TEST_F(PcTest, GivenP60WhenWorkChargedThenTheClockAdvancesByTheTablesPrices) {
+  using platform::Cost;
+  using platform::PriceOf;
+  PowerOn("p60");
+  struct Case {
+    platform::Price price;
+    platform::Ticks ticks;
+  };
+  // An integer step is 839 ticks, a word store 1,678, a real add 50,350.
+  const Case cases[] = {
+      {PriceOf(Cost::IntOp), 839},
+      {PriceOf(Cost::WordStore, 32000), 32000 * 1678},
+      {PriceOf(Cost::RealAdd) + 3 * PriceOf(Cost::IntOp, 2), 50350 + 6 * 839},
+      // A quarter step per byte: the quarter is taken of the whole sum.
+      {PriceOf(Cost::IntOp, 771) / 4, 161717},
+  };
+  for (const Case& c : cases) {
+    const platform::Ticks before = g_pc.clock.now;
+    platform::Charge(c.price);
+    EXPECT_EQ(g_pc.clock.now - before, c.ticks);
+  }
+  const platform::Ticks before = g_pc.clock.now;
+  platform::Charge(Cost::PixelStore, 5);
+  EXPECT_EQ(g_pc.clock.now - before, 5 * 9231);
+}
+
+TEST_F(PcTest, GivenChargedWorkWhenItCrossesAnEdgeThenTheFrameIsTakenAtTheEdge) {
+  const platform::Ticks period = platform::kFramePeriodTicks;
+  g_pc.costs[platform::Cost::IntOp] = period / 2 + 1;
+  platform::Charge(platform::Cost::IntOp);
+  EXPECT_TRUE(sink.frame_times.empty());
+  platform::Charge(platform::Cost::IntOp, 3);
+  EXPECT_EQ(sink.frame_times, (std::vector<platform::Ticks>{period, 2 * period}));
+  EXPECT_EQ(g_pc.clock.now, 4 * (period / 2 + 1));
+}
+
 TEST_F(PcTest, GivenSinkAsksToStopWhenFrameTakenThenBreakRequested) {
   sink.stop_after_frames = 2;
   EXPECT_THROW(platform::Delay(1000), platform::BreakRequested);

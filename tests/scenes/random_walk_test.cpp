@@ -78,8 +78,8 @@ class RandomWalkTest : public testing_support::PcTest, public ::testing::WithPar
  protected:
   void Configure(platform::PcConfig& config) override {
     config.costs = platform::CostTable{};
-    config.costs.pixel_store = kFramePeriodTicks;
-    config.costs.random_draw = 1;
+    config.costs[platform::Cost::PixelStore] = kFramePeriodTicks;
+    config.costs[platform::Cost::RandomDraw] = 1;
     config.sink = &trail;
   }
   void SetUp() override {

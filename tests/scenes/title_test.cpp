@@ -77,8 +77,8 @@ class StaticNoiseTest : public testing_support::PcTest {
  protected:
   void Configure(platform::PcConfig& config) override {
     config.costs = platform::CostTable{};
-    config.costs.port_out = kFramePeriodTicks;
-    config.costs.random_draw = 1;
+    config.costs[platform::Cost::PortOut] = kFramePeriodTicks;
+    config.costs[platform::Cost::RandomDraw] = 1;
     config.sink = &noise;
   }
   void SetUp() override {

@@ -48,8 +48,12 @@ TEST_F(PcTest, GivenTitleJingleWhenPlayedThenEveryStepOneRetraceApartAndSilentAf
     }
   }
   std::vector<int> expected;
-  auto up = [&](int last) { for (int i = 1; i <= last; ++i) expected.push_back(1193181 / (1193181 / (1000 + 100 * i))); };
-  auto down = [&](int first) { for (int i = first; i >= 1; --i) expected.push_back(1193181 / (1193181 / (1000 + 100 * i))); };
+  const auto heard_hz = [](int i) {
+    const auto reload = platform::kPitClockHz / static_cast<std::uint32_t>(1000 + 100 * i);
+    return static_cast<int>(platform::kPitClockHz / reload);
+  };
+  auto up = [&](int last) { for (int i = 1; i <= last; ++i) expected.push_back(heard_hz(i)); };
+  auto down = [&](int first) { for (int i = first; i >= 1; --i) expected.push_back(heard_hz(i)); };
   up(15); down(15); up(20); up(18); up(15); down(15);
   // Repeated turning frequencies make no new change.
   std::vector<int> deduplicated;
