@@ -28,10 +28,14 @@ void InstallSignalHandlers() {
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  // A closed pipe on standard output is a write error, not a silent death.
+  // Ctrl+C, Ctrl+\, a closed terminal or SSH session and SIGTERM all end
+  // the run as a break: recordings completed as cut short, the terminal
+  // restored as far as it still exists.
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal_number, &action, nullptr);
+  // A closed pipe on standard output is a write error, not a silent death;
+  // a file-size limit is a full disk.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void ErrorLine(const std::string& line) { std::fprintf(stderr, "%s\n", driver::Printable(line).c_str()); }
@@ -113,7 +117,7 @@ int main(int argc, char** argv) {
     const std::string text = frontends::CommandLineHelp();
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
       ErrorLine("quorl: cannot write to standard output");
-      return 1;
+      return platform::kErrorDiskWrite;
     }
     return 0;
   }

@@ -20,6 +20,9 @@ constexpr const char* kHelpLines[] = {
     "1% of it if that ??????? :).",
 };
 
+// DOS error 18: the search found no entry.
+constexpr int kNoMoreFiles = 18;
+
 // The runtime looks at Ctrl+Break when it writes to the console.
 void WriteConsoleLine(std::string_view text) {
   if (platform::BreakPending()) throw platform::BreakRequested();
@@ -82,7 +85,12 @@ void LoadFont() {
   CheckIo(dos.Close(), platform::FaultSite::FontClose);
 }
 
-bool FontFilePresent() { return platform::g_pc.dos.FindFirst("BIOSTEXT.DAT") == 0; }
+bool FontFilePresent() {
+  // Only an absent file is "File not found": a directory that cannot be read
+  // fails the open that follows, with its own DOS error.
+  const int error = platform::g_pc.dos.FindFirst("BIOSTEXT.DAT");
+  return error != platform::kErrorFileNotFound && error != kNoMoreFiles;
+}
 
 void PowerOn(const platform::PcConfig& config) {
   platform::ResetPc(config);

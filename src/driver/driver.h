@@ -42,7 +42,8 @@ void PowerOn(const platform::PcConfig& config);
 int RunDriver(const DriverSettings& settings);
 
 // The two steps of start-up that touch the font file: the search for
-// BIOSTEXT.DAT (any kind of entry counts), and the load of "biostext.dat"
+// BIOSTEXT.DAT (any kind of entry counts; false only when none is there),
+// and the load of "biostext.dat"
 // into GlyphFont, whose faults leave as platform::RuntimeFault.
 bool FontFilePresent();
 void LoadFont();

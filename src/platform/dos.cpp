@@ -78,21 +78,20 @@ std::string Dos::ParamStr1() const {
   return command_tail.substr(i, end - i);
 }
 
-std::optional<std::string> Dos::Resolve(std::string_view dos_name) const {
+std::optional<std::string> Dos::Resolve(std::string_view dos_name, int* dos_error) const {
+  if (dos_error != nullptr) *dos_error = 0;
   std::error_code error;
   std::filesystem::directory_iterator it(current_directory.empty() ? "." : current_directory, error);
-  if (error) return std::nullopt;
+  if (error) {
+    // A directory that cannot be listed is not an absent file.
+    if (dos_error != nullptr) *dos_error = DosErrorFromErrno(error.value());
+    return std::nullopt;
+  }
   std::optional<std::string> best;
-  bool best_exact = false;
   for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
     if (error) break;
     const std::string name = it->path().filename().string();
-    if (!SameIgnoringCase(name, dos_name)) continue;
-    const bool exact = name == dos_name;
-    if (!best || (exact && !best_exact) || (exact == best_exact && name < *best)) {
-      best = name;
-      best_exact = exact;
-    }
+    if (SameIgnoringCase(name, dos_name) && (!best || name < *best)) best = name;
   }
   if (!best) return std::nullopt;
   return (std::filesystem::path(current_directory.empty() ? "." : current_directory) / *best).string();
@@ -101,13 +100,16 @@ std::optional<std::string> Dos::Resolve(std::string_view dos_name) const {
 int Dos::FindFirst(std::string_view dos_name) const {
   CheckBreak();
   // Attribute mask 3Fh admits every kind of entry, directories included.
-  return Resolve(dos_name) ? 0 : 18;
+  int error = 0;
+  if (Resolve(dos_name, &error)) return 0;
+  return error != 0 ? error : 18;
 }
 
 int Dos::Open(std::string_view dos_name) {
   CheckBreak();
-  const auto path = Resolve(dos_name);
-  if (!path) return 2;
+  int error = 0;
+  const auto path = Resolve(dos_name, &error);
+  if (!path) return error != 0 ? error : 2;
   // Read-only access: the demo never writes the file, so a read-only file loads.
   int fd = -1;
   do {

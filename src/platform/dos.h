@@ -7,9 +7,9 @@
 //
 // The DOS current directory is a host directory. DOS names are not case
 // sensitive: a name matches every entry that equals it ignoring ASCII case.
-// When several entries match, the one spelt exactly as asked wins, then the
-// one whose bytes sort first, so the choice never depends on the order in
-// which the host lists the directory.
+// When several entries match, the one whose bytes sort first wins, whatever
+// the spelling asked for, so the search and the open always pick one file
+// and never depend on the order in which the host lists the directory.
 
 #include <cstdint>
 #include <optional>
@@ -49,9 +49,12 @@ struct Dos {
   // that follows.
   std::string ParamStr1() const;
 
-  // The host path of the directory entry that the DOS name names, if any.
-  std::optional<std::string> Resolve(std::string_view dos_name) const;
-  // 0 when an entry matches (any attribute), else DOS error 2 or 18.
+  // The host path of the directory entry that the DOS name names, if any;
+  // dos_error tells a directory that cannot be listed (4, 5, ...) from an
+  // absent name (0).
+  std::optional<std::string> Resolve(std::string_view dos_name, int* dos_error = nullptr) const;
+  // 0 when an entry matches (any attribute), else DOS error 18 (no such
+  // file) or the error that kept the directory from being listed.
   int FindFirst(std::string_view dos_name) const;
   // Opens for reading; returns 0 or a DOS error code.
   int Open(std::string_view dos_name);

@@ -50,10 +50,10 @@ std::vector<std::string> Entries(const fs::path& directory) {
   return names;
 }
 
-// The search asks for "BIOSTEXT.DAT", the load opens "biostext.dat". Each
-// picks, among the entries equal to its name ignoring case, the one spelt
-// exactly as asked, else the one whose bytes sort first.
-TEST(RobustnessTest, GivenFontNamesDifferingOnlyInCaseWhenRunThenExactSpellingThenByteOrderPicksTheFile) {
+// The search asks for "BIOSTEXT.DAT", the load opens "biostext.dat". Both
+// pick, among the entries equal to the name ignoring case, the one whose
+// bytes sort first, so they always pick the same file.
+TEST(RobustnessTest, GivenFontNamesDifferingOnlyInCaseWhenRunThenByteOrderPicksOneFileForBoth) {
   struct Entry {
     std::string name;
     std::size_t bytes;  // 0: a directory
@@ -65,11 +65,11 @@ TEST(RobustnessTest, GivenFontNamesDifferingOnlyInCaseWhenRunThenExactSpellingTh
   };
   const std::vector<Case> cases = {
       {"only a mixed-case name", {{"BiosText.Dat", 3776}}, 0},
-      {"the load's exact spelling is short", {{"BIOSTEXT.DAT", 3776}, {"biostext.dat", 100}}, 100},
-      {"the load's exact spelling is whole", {{"BIOSTEXT.DAT", 100}, {"biostext.dat", 3776}}, 0},
-      {"no exact spelling: the first in byte order is short", {{"BiosText.Dat", 100}, {"bIOSTEXT.DAT", 3776}}, 100},
-      {"no exact spelling: the first in byte order is whole", {{"BiosText.Dat", 3776}, {"bIOSTEXT.DAT", 100}}, 0},
-      {"the load's exact spelling is a directory", {{"BiosText.Dat", 3776}, {"biostext.dat", 0}}, 5},
+      {"the load's own spelling is short, but sorts second", {{"BIOSTEXT.DAT", 3776}, {"biostext.dat", 100}}, 0},
+      {"the search's own spelling is short and sorts first", {{"BIOSTEXT.DAT", 100}, {"biostext.dat", 3776}}, 100},
+      {"neither spelling: the first in byte order is short", {{"BiosText.Dat", 100}, {"bIOSTEXT.DAT", 3776}}, 100},
+      {"neither spelling: the first in byte order is whole", {{"BiosText.Dat", 3776}, {"bIOSTEXT.DAT", 100}}, 0},
+      {"the first in byte order is a directory", {{"BIOSTEXT.DAT", 0}, {"biostext.dat", 3776}}, 5},
   };
   for (const Case& c : cases) {
     ScratchDirectory dir;

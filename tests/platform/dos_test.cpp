@@ -68,13 +68,16 @@ TEST_F(DosDirectoryTest, GivenNameInOtherCaseWhenSearchedAndOpenedThenFound) {
   EXPECT_EQ(dos.Close(), 0);
 }
 
-TEST_F(DosDirectoryTest, GivenNamesDifferingInCaseWhenResolvedThenExactSpellingThenByteOrderWins) {
-  Make("biostext.DAT", "1");
+TEST_F(DosDirectoryTest, GivenNamesDifferingInCaseWhenResolvedThenByteOrderWinsWhateverTheSpelling) {
+  Make("biostext.dat", "1");
   Make("BIOSTEXT.dat", "2");
-  EXPECT_EQ(std::filesystem::path(*dos.Resolve("BIOSTEXT.DAT")).filename(), "BIOSTEXT.dat");
+  for (const char* asked : {"BIOSTEXT.DAT", "biostext.dat"}) {
+    EXPECT_EQ(std::filesystem::path(*dos.Resolve(asked)).filename(), "BIOSTEXT.dat") << asked;
+  }
   Make("BIOSTEXT.DAT", "3");
-  EXPECT_EQ(std::filesystem::path(*dos.Resolve("BIOSTEXT.DAT")).filename(), "BIOSTEXT.DAT");
-  EXPECT_EQ(std::filesystem::path(*dos.Resolve("biostext.dat")).filename(), "BIOSTEXT.DAT");
+  for (const char* asked : {"BIOSTEXT.DAT", "biostext.dat"}) {
+    EXPECT_EQ(std::filesystem::path(*dos.Resolve(asked)).filename(), "BIOSTEXT.DAT") << asked;
+  }
 }
 
 TEST_F(DosDirectoryTest, GivenEntriesThatAreNotReadableFilesWhenOpenedThenDosErrors) {
