@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "driver/dumps.h"
-#include "modules/modules.h"
 #include "record/outcome.h"
 #include "record/speaker_track.h"
 #include "record/video_output.h"

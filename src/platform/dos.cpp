@@ -9,7 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/pc.h"
+#include "platform/break_flag.h"
+#include "platform/runtime.h"
 
 namespace platform {
 

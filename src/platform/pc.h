@@ -7,11 +7,11 @@
 // emulated time that the cost table gives; crossing a rising edge of the
 // retrace takes a frame and hands it to the sink.
 
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "platform/break_flag.h"
 #include "platform/console.h"
 #include "platform/cost_table.h"
 #include "platform/dac.h"
@@ -80,10 +80,5 @@ void SetVideoMode(VideoMode mode);
 
 // Hands the speaker changes after the last frame to the sink.
 void EndRun();
-
-// Asks the run to stop at the next frame; safe to call from a signal handler.
-void RequestBreak();
-bool BreakPending();
-void ClearBreak();
 
 }  // namespace platform
