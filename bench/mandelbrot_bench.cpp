@@ -13,18 +13,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "arith/real48.h"
 #include "driver/driver.h"
 #include "figures.h"
 #include "platform/cost_table.h"
 #include "platform/pc.h"
 #include "process.h"
 #include "scenes/scenes.h"
-#include "toolkit/real48.h"
 #include "vga/surface.h"
 
 namespace {
 
-using toolkit::Real48;
+using arith::Real48;
 
 constexpr int kColumns = 319;
 constexpr int kRows = 199;
@@ -78,13 +78,13 @@ void ScanReal48(Picture& picture) {
       Real48 zr;
       Real48 zi;
       for (int iteration = 1; iteration <= kMaxIterations; ++iteration) {
-        const Real48 a = toolkit::Square(zi);
-        const Real48 b = toolkit::Square(zr);
+        const Real48 a = arith::Square(zi);
+        const Real48 b = arith::Square(zr);
         const Real48 new_zr = (b - a) + cr;
         zi = (two * zr) * zi + ci;
         zr = new_zr;
-        const Real48 zi_squared = toolkit::Square(zi);
-        if (toolkit::Square(zr) + zi_squared >= bound) {
+        const Real48 zi_squared = arith::Square(zi);
+        if (arith::Square(zr) + zi_squared >= bound) {
           picture[static_cast<std::size_t>(row * platform::kScreenWidth + column)] = Colour(iteration);
           break;
         }

@@ -10,12 +10,12 @@
 #include <random>
 #include <string>
 
+#include "arith/real48.h"
 #include "figures.h"
-#include "toolkit/real48.h"
 
 namespace {
 
-using toolkit::Real48;
+using arith::Real48;
 
 constexpr std::size_t kChainLength = 1024;
 

@@ -5,8 +5,6 @@
 
 #include <cstdio>
 
-#include "modules/modules.h"
-
 namespace frontends {
 
 namespace {

@@ -9,6 +9,7 @@
 // Only quorl-sdl.so and the tests hold this code.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -42,5 +43,8 @@ class SpeakerAudio final : public SoundOutput {
   std::vector<std::int16_t> block_;
   std::vector<std::int16_t> adjusted_;
 };
+
+// A SpeakerAudio; the program reaches it through MakeSpeakerOutput.
+std::unique_ptr<SoundOutput> OpenSdlAudio(bool mute);
 
 }  // namespace frontends

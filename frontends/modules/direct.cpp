@@ -3,7 +3,10 @@
 
 #include <cstdio>
 
+#include "audio/speaker_audio.h"
 #include "modules/modules.h"
+#include "record/video_recorder.h"
+#include "window/window_frontend.h"
 
 namespace frontends {
 
@@ -23,14 +26,6 @@ std::unique_ptr<SoundOutput> MakeSpeakerOutput(bool mute) {
 #else
   if (!mute) std::fputs(kNoAudioInBuild, stderr);
   return std::make_unique<SoundOutput>();
-#endif
-}
-
-bool VideoRecordingAvailable() {
-#ifdef QUORL_HAVE_FFMPEG
-  return true;
-#else
-  return false;
 #endif
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "modules/modules.h"
+#include "record/video_recorder.h"
 
 namespace frontends {
 

@@ -5,26 +5,17 @@
 // common front-end code from the program itself, so there is one emulated
 // PC. The test binary links the same code directly.
 //
-// The modules' own factories carry names of their own: the program's
-// loading factories are exported too, and a module calling a name that the
-// program also defines would reach the program's.
+// The modules' own factories (OpenSdlWindow, OpenSdlAudio, OpenVideoRecorder,
+// each declared beside its front end) carry names of their own: the
+// program's loading factories are exported too, and a module calling a name
+// that the program also defines would reach the program's.
 
-#include <memory>
 #include <string>
 
 #include "audio/sound_output.h"
 #include "common/frontend.h"
-#include "record/video_recorder.h"
 
 namespace frontends {
-
-// In quorl-sdl.so.
-std::unique_ptr<Frontend> OpenSdlWindow(const FrontendSettings& options, std::string& error);
-std::unique_ptr<SoundOutput> OpenSdlAudio(bool mute);
-
-// In quorl-video.so.
-std::unique_ptr<Frontend> OpenVideoRecorder(const std::string& path, VideoContainer container, int scale,
-                                            std::string& error);
 
 inline constexpr const char* kSdlModule = "quorl-sdl.so";
 inline constexpr const char* kVideoModule = "quorl-video.so";

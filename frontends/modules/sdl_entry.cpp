@@ -1,6 +1,10 @@
 // The entry points of quorl-sdl.so.
 
+#include <type_traits>
+
+#include "audio/speaker_audio.h"
 #include "modules/modules.h"
+#include "window/window_frontend.h"
 
 extern "C" {
 

@@ -1,6 +1,9 @@
 // The entry point of quorl-video.so.
 
+#include <type_traits>
+
 #include "modules/modules.h"
+#include "record/video_recorder.h"
 
 extern "C" frontends::Frontend* quorl_open_video_recorder(const std::string* path, int container, int scale,
                                                           std::string* error) {

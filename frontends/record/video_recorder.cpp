@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "modules/modules.h"
 #include "platform/dac.h"
 #include "platform/display_memory.h"
 #include "record/outcome.h"

@@ -15,12 +15,14 @@ enum class VideoContainer { Mp4, Matroska };
 // The container that a file name's extension asks for, if any.
 std::optional<VideoContainer> ContainerForPath(const std::string& path);
 
-// True when this build can record video at all.
-bool VideoRecordingAvailable();
-
 // Opens FILE.part and sets up the encoders; nullptr and error on failure
 // (also when the build has no FFmpeg or the program cannot load it).
 std::unique_ptr<Frontend> MakeVideoRecorder(const std::string& path, VideoContainer container, int scale,
+                                            std::string& error);
+
+// What MakeVideoRecorder opens when it can: in quorl-video.so, and linked
+// directly into the tests.
+std::unique_ptr<Frontend> OpenVideoRecorder(const std::string& path, VideoContainer container, int scale,
                                             std::string& error);
 
 }  // namespace frontends

@@ -12,10 +12,10 @@
 #include "common/frontend.h"
 #include "common/pacer.h"
 #include "common/screenshot.h"
-#include "modules/modules.h"
 #include "platform/dac.h"
 #include "window/integer_scaler.h"
 #include "window/renderer_choice.h"
+#include "window/window_frontend.h"
 
 namespace frontends {
 

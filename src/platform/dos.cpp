@@ -10,7 +10,8 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/pc.h"
+#include "platform/break_flag.h"
+#include "platform/runtime.h"
 
 namespace platform {
 

@@ -6,8 +6,6 @@ Pc g_pc;
 
 namespace {
 
-std::atomic<bool> g_break_requested{false};
-
 void HandFrame(Ticks edge) {
   Pc& p = g_pc;
   Frame frame;
@@ -60,7 +58,7 @@ void TakeFrames() {
   while (p.clock.now >= p.clock.next_edge) {
     const Ticks edge = p.clock.next_edge;
     p.clock.next_edge += kFramePeriodTicks;
-    if (g_break_requested.load(std::memory_order_relaxed)) throw BreakRequested();
+    if (BreakPending()) throw BreakRequested();
     HandFrame(edge);
     ++p.clock.next_frame;
   }
@@ -121,9 +119,5 @@ Verdict EndRun(EndReason reason) {
   p.speaker.changes.clear();
   return verdict;
 }
-
-void RequestBreak() { g_break_requested.store(true, std::memory_order_relaxed); }
-bool BreakPending() { return g_break_requested.load(std::memory_order_relaxed); }
-void ClearBreak() { g_break_requested.store(false, std::memory_order_relaxed); }
 
 }  // namespace platform

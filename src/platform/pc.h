@@ -7,11 +7,11 @@
 // emulated time that the cost table gives; crossing a rising edge of the
 // retrace takes a frame and hands it to the sink.
 
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "platform/break_flag.h"
 #include "platform/console.h"
 #include "platform/cost_table.h"
 #include "platform/dac.h"
@@ -89,10 +89,5 @@ void SetVideoMode(VideoMode mode);
 // Tells the sink why the run ended, with the speaker changes after the last
 // frame; its answer says whether it could finish its files.
 Verdict EndRun(EndReason reason);
-
-// Asks the run to stop at the next frame; safe to call from a signal handler.
-void RequestBreak();
-bool BreakPending();
-void ClearBreak();
 
 }  // namespace platform

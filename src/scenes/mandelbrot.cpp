@@ -11,7 +11,7 @@ namespace scenes {
 using platform::Cost;
 using platform::Price;
 using platform::PriceOf;
-using toolkit::Real48;
+using arith::Real48;
 
 namespace {
 
@@ -42,9 +42,9 @@ struct ScanCosts {
 
 // |trunc((value - origin) / (span / divisions))|, low 16 bits, in that order.
 std::int16_t PositionOf(Real48 value, Real48 origin, Real48 span, Real48 divisions) {
-  const Real48 unit = toolkit::Divide(span, divisions);
-  const Real48 difference = toolkit::Subtract(value, origin);
-  const auto truncated = static_cast<std::int16_t>(toolkit::Truncate(toolkit::Divide(difference, unit)));
+  const Real48 unit = arith::Divide(span, divisions);
+  const Real48 difference = arith::Subtract(value, origin);
+  const auto truncated = static_cast<std::int16_t>(arith::Truncate(arith::Divide(difference, unit)));
   return static_cast<std::int16_t>(truncated < 0 ? -truncated : truncated);
 }
 
@@ -55,19 +55,19 @@ struct View {
   Real48 y_max = Real48::FromDouble(0.047125);
   Real48 columns = Real48::FromInt(319);
   Real48 rows = Real48::FromInt(199);
-  Real48 step_x = toolkit::Divide(toolkit::Subtract(x_max, x_min), columns);
-  Real48 step_y = toolkit::Divide(toolkit::Subtract(y_max, y_min), rows);
-  Real48 span_x = toolkit::Subtract(x_max, x_min);
+  Real48 step_x = arith::Divide(arith::Subtract(x_max, x_min), columns);
+  Real48 step_y = arith::Divide(arith::Subtract(y_max, y_min), rows);
+  Real48 span_x = arith::Subtract(x_max, x_min);
   // Negative: its operands are in the opposite order from step_y's.
-  Real48 span_y = toolkit::Subtract(y_min, y_max);
+  Real48 span_y = arith::Subtract(y_min, y_max);
 };
 
 // The real parts of a row's points, the same for every row: advanced before
 // use, a row ends at the first value past x_max.
 std::vector<Real48> RowPoints(const View& view) {
   std::vector<Real48> values;
-  for (Real48 cr = toolkit::Add(view.x_min, view.step_x); toolkit::Compare(cr, view.x_max) <= 0;
-       cr = toolkit::Add(cr, view.step_x)) {
+  for (Real48 cr = arith::Add(view.x_min, view.step_x); arith::Compare(cr, view.x_max) <= 0;
+       cr = arith::Add(cr, view.step_x)) {
     values.push_back(cr);
   }
   return values;
@@ -77,7 +77,7 @@ std::vector<Real48> RowPoints(const View& view) {
 // value not below y_max.
 std::vector<Real48> RowStarts(const View& view) {
   std::vector<Real48> values;
-  for (Real48 ci = view.y_min; toolkit::Compare(ci, view.y_max) < 0; ci = toolkit::Add(ci, view.step_y)) {
+  for (Real48 ci = view.y_min; arith::Compare(ci, view.y_max) < 0; ci = arith::Add(ci, view.step_y)) {
     values.push_back(ci);
   }
   return values;

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "toolkit/real48.h"
+#include "arith/real48.h"
 
 namespace scenes {
 
@@ -15,7 +15,7 @@ inline constexpr std::int16_t kMaxIterations = 100;
 
 // The iteration (1..100) at which the squared modulus of z first reaches
 // 10.0, or 0 when it stays below for all 100.
-std::uint8_t EscapeIteration(toolkit::Real48 cr, toolkit::Real48 ci);
+std::uint8_t EscapeIteration(arith::Real48 cr, arith::Real48 ci);
 
 // 64 + n rem 50, n = iteration - 101: colours 15..64.
 std::uint8_t EscapeColour(std::int16_t n);
@@ -30,7 +30,7 @@ bool TriggersRotation(std::int16_t column, std::int16_t row);
 // values are those EscapeIteration gives.
 class EscapeRows {
  public:
-  EscapeRows(std::span<const toolkit::Real48> cr_values, std::span<const toolkit::Real48> ci_values);
+  EscapeRows(std::span<const arith::Real48> cr_values, std::span<const arith::Real48> ci_values);
   ~EscapeRows();
   EscapeRows(const EscapeRows&) = delete;
   EscapeRows& operator=(const EscapeRows&) = delete;

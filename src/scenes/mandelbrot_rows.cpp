@@ -7,7 +7,7 @@
 
 namespace scenes {
 
-using toolkit::Real48;
+using arith::Real48;
 
 namespace {
 
@@ -15,7 +15,7 @@ namespace {
 // value with its exponent one higher, unless it is 0 or would overflow.
 Real48 Twice(Real48 value) {
   static const Real48 kTwo = Real48::FromInt(2);
-  if (value.IsZero() || value.exponent() == 255) return toolkit::Multiply(kTwo, value);
+  if (value.IsZero() || value.exponent() == 255) return arith::Multiply(kTwo, value);
   return Real48::FromPacked(value.packed() + (std::uint64_t{1} << 39));
 }
 
@@ -32,17 +32,17 @@ std::uint8_t EscapeIteration(Real48 cr, Real48 ci) {
   Real48 a;  // zi^2
   Real48 b;  // zr^2
   for (int iteration = 1; iteration <= kMaxIterations; ++iteration) {
-    const Real48 new_zr = toolkit::Add(toolkit::Subtract(b, a), cr);
-    const Real48 new_zi = toolkit::Add(toolkit::Multiply(Twice(zr), zi), ci);
+    const Real48 new_zr = arith::Add(arith::Subtract(b, a), cr);
+    const Real48 new_zi = arith::Add(arith::Multiply(Twice(zr), zi), ci);
     zr = new_zr;
     zi = new_zi;
-    a = toolkit::Square(zi);
-    b = toolkit::Square(zr);
+    a = arith::Square(zi);
+    b = arith::Square(zr);
     // Two squares below 4.0 round to a sum of at most 8.0, so the sum need
     // not be formed; squares are never negative, so their packed bits order
     // as their values.
     if (a.packed() < kFour.packed() && b.packed() < kFour.packed()) continue;
-    if (toolkit::Compare(toolkit::Add(b, a), kEscapeBound) >= 0) return static_cast<std::uint8_t>(iteration);
+    if (arith::Compare(arith::Add(b, a), kEscapeBound) >= 0) return static_cast<std::uint8_t>(iteration);
   }
   return 0;
 }

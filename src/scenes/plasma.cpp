@@ -1,7 +1,7 @@
 #include "scenes/plasma.h"
 
+#include "arith/real48.h"
 #include "platform/pc.h"
-#include "toolkit/real48.h"
 #include "vga/line.h"
 #include "vga/surface.h"
 
@@ -11,7 +11,7 @@ namespace {
 
 using platform::Cost;
 using platform::PriceOf;
-using toolkit::Real48;
+using arith::Real48;
 
 // A signed 16-bit divide or remainder takes about ten steps of integer
 // bookkeeping; a wave look-up is an index sum, a remainder, a table load
@@ -33,9 +33,9 @@ std::int16_t WaveValue(std::int32_t amplitude, std::int32_t multiple, Real48 the
   }
   platform::Charge(PriceOf(Cost::RealSine) + PriceOf(Cost::RealConvert) + PriceOf(Cost::RealMul) +
                    PriceOf(Cost::RealTrunc));
-  const Real48 wave = Real48::FromInt(amplitude) * toolkit::Sine(angle);
+  const Real48 wave = Real48::FromInt(amplitude) * arith::Sine(angle);
   // The table keeps the low 16 bits of the truncated value.
-  return static_cast<std::int16_t>(toolkit::Truncate(wave));
+  return static_cast<std::int16_t>(arith::Truncate(wave));
 }
 
 struct WaveShape {

@@ -4,8 +4,8 @@ namespace vga {
 
 using platform::Cost;
 
-std::int16_t SignOf(toolkit::Real48 value) {
-  const toolkit::Real48 zero;
+std::int16_t SignOf(arith::Real48 value) {
+  const arith::Real48 zero;
   platform::Charge(Cost::RealCmp);
   if (value > zero) return 1;
   platform::Charge(Cost::RealCmp);
@@ -20,8 +20,8 @@ void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
   const auto dy = static_cast<std::int16_t>(y2 - y1);
   // The differences travel to the sign test as exact reals.
   platform::Charge(Cost::RealConvert, 2);
-  const std::int16_t sx = SignOf(toolkit::Real48::FromInt(dx));
-  const std::int16_t sy = SignOf(toolkit::Real48::FromInt(dy));
+  const std::int16_t sx = SignOf(arith::Real48::FromInt(dx));
+  const std::int16_t sy = SignOf(arith::Real48::FromInt(dy));
   std::int16_t straight_x = sx;
   std::int16_t straight_y = 0;
   auto major = static_cast<std::int16_t>(dx < 0 ? -dx : dx);

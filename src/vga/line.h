@@ -4,13 +4,13 @@
 
 #include <cstdint>
 
-#include "toolkit/real48.h"
+#include "arith/real48.h"
 #include "vga/surface.h"
 
 namespace vga {
 
 // 1, -1 or 0 by a comparison of the real with zero.
-std::int16_t SignOf(toolkit::Real48 value);
+std::int16_t SignOf(arith::Real48 value);
 void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::uint8_t colour,
               Surface surface);
 

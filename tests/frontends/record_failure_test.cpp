@@ -4,12 +4,18 @@
 #include <filesystem>
 #include <fstream>
 
-#include "record/video_recorder.h"
 #include "support/child_process.h"
 #include "support/media.h"
 #include "support/run_program.h"
 
 namespace {
+
+// Whether this build records video at all.
+#ifdef QUORL_HAVE_FFMPEG
+constexpr bool kVideoInBuild = true;
+#else
+constexpr bool kVideoInBuild = false;
+#endif
 
 namespace fs = std::filesystem;
 using testing_support::RunProgram;
@@ -54,7 +60,7 @@ TEST(RecordFailureTest, GivenABadOutputWhenStartedThenRefusedWithOneLineAndExitT
 }
 
 TEST(RecordFailureTest, GivenAnEndlessRunWhenInterruptedThenExit255WithPlayableFilesAndASayingSo) {
-  if (!frontends::VideoRecordingAvailable() || !testing_support::MediaToolsPresent()) GTEST_SKIP();
+  if (!kVideoInBuild || !testing_support::MediaToolsPresent()) GTEST_SKIP();
   testing_support::ScratchDirectory scratch;
   scratch.AddFont();
   const std::string log = (scratch.path() / "log").string();
@@ -113,7 +119,7 @@ TEST_F(FullDiskTest, GivenAFullDiskWhenTheWavOutgrowsItThenExitThreeAndAPlayable
 }
 
 TEST_F(FullDiskTest, GivenAFullDiskWhenTheVideoOutgrowsItThenExitThreeAndNoPartFile) {
-  if (!frontends::VideoRecordingAvailable()) GTEST_SKIP();
+  if (!kVideoInBuild) GTEST_SKIP();
   const auto result = RunProgram({"--frontend=headless", "--speed=max", "--record=disk/full.mkv", "--record-scale=1"},
                                  scratch_.path());
   EXPECT_EQ(result.exit_code, 3);

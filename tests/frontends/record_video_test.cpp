@@ -17,13 +17,20 @@
 
 namespace {
 
+// Whether this build records video at all.
+#ifdef QUORL_HAVE_FFMPEG
+constexpr bool kVideoInBuild = true;
+#else
+constexpr bool kVideoInBuild = false;
+#endif
+
 using platform::kFramePeriodTicks;
 using testing_support::ProbeStream;
 
 class VideoRecorderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!frontends::VideoRecordingAvailable() || !testing_support::MediaToolsPresent()) {
+    if (!kVideoInBuild || !testing_support::MediaToolsPresent()) {
       GTEST_SKIP() << "no FFmpeg in this build or no ffmpeg/ffprobe tools";
     }
   }

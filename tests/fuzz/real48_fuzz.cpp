@@ -10,14 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "arith/real48.h"
 #include "platform/runtime.h"
 #include "support/real48_outcome.h"
-#include "toolkit/real48.h"
-#include "toolkit/real48_reference.h"
+#include "support/real48_reference.h"
 
 namespace {
 
-using toolkit::Real48;
+using arith::Real48;
 
 using Outcome = testing_support::Real48Outcome;
 using testing_support::Evaluate;
@@ -37,25 +37,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Real48 a = Real48::FromBytes(first);
   const Real48 b = Real48::FromBytes(second);
 
-  Require(Evaluate([&] { return toolkit::Add(a, b); }) == Evaluate([&] { return toolkit::reference::Add(a, b); }));
-  Require(Evaluate([&] { return toolkit::Subtract(a, b); }) ==
-          Evaluate([&] { return toolkit::reference::Subtract(a, b); }));
-  Require(Evaluate([&] { return toolkit::Multiply(a, b); }) ==
-          Evaluate([&] { return toolkit::reference::Multiply(a, b); }));
-  Require(Evaluate([&] { return toolkit::Divide(a, b); }) ==
-          Evaluate([&] { return toolkit::reference::Divide(a, b); }));
-  Require(Evaluate([&] { return toolkit::Square(a); }) == Evaluate([&] { return toolkit::Multiply(a, a); }));
+  Require(Evaluate([&] { return arith::Add(a, b); }) == Evaluate([&] { return testing_support::reference::Add(a, b); }));
+  Require(Evaluate([&] { return arith::Subtract(a, b); }) ==
+          Evaluate([&] { return testing_support::reference::Subtract(a, b); }));
+  Require(Evaluate([&] { return arith::Multiply(a, b); }) ==
+          Evaluate([&] { return testing_support::reference::Multiply(a, b); }));
+  Require(Evaluate([&] { return arith::Divide(a, b); }) ==
+          Evaluate([&] { return testing_support::reference::Divide(a, b); }));
+  Require(Evaluate([&] { return arith::Square(a); }) == Evaluate([&] { return arith::Multiply(a, a); }));
 
   const double x = a.ToDouble();
   const double y = b.ToDouble();
-  Require(toolkit::Compare(a, b) == (x < y ? -1 : x > y ? 1 : 0));
+  Require(arith::Compare(a, b) == (x < y ? -1 : x > y ? 1 : 0));
   const double whole = std::trunc(x);
   if (whole >= -2147483648.0 && whole <= 2147483647.0) {
-    Require(toolkit::Truncate(a) == static_cast<std::int32_t>(whole));
+    Require(arith::Truncate(a) == static_cast<std::int32_t>(whole));
   } else {
     bool faulted = false;
     try {
-      toolkit::Truncate(a);
+      arith::Truncate(a);
     } catch (const platform::RuntimeFault& fault) {
       faulted = fault.code() == platform::kErrorInvalidFloat;
     }

@@ -14,7 +14,7 @@
 
 namespace {
 
-using toolkit::Real48;
+using arith::Real48;
 
 constexpr std::uint8_t kOldScreen = 7;  // a colour the picture never uses
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "arith/real48.h"
 #include "platform/runtime.h"
-#include "toolkit/real48.h"
 
 namespace testing_support {
 

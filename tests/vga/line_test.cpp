@@ -65,9 +65,9 @@ TEST_F(LineTest, GivenManyDirectionsWhenDrawnThenPixelCountIsLongerAxisPlusOne) 
 }
 
 TEST_F(LineTest, GivenRealsWhenSignTakenThenOneOfThree) {
-  EXPECT_EQ(vga::SignOf(toolkit::Real48::FromInt(-32768)), -1);
-  EXPECT_EQ(vga::SignOf(toolkit::Real48::FromInt(0)), 0);
-  EXPECT_EQ(vga::SignOf(toolkit::Real48::FromInt(1)), 1);
+  EXPECT_EQ(vga::SignOf(arith::Real48::FromInt(-32768)), -1);
+  EXPECT_EQ(vga::SignOf(arith::Real48::FromInt(0)), 0);
+  EXPECT_EQ(vga::SignOf(arith::Real48::FromInt(1)), 1);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "toolkit/real48.h"
+#include "arith/real48.h"
 
 #include <cmath>
 #include <cstring>
@@ -9,7 +9,7 @@
 
 #include "platform/runtime.h"
 
-namespace toolkit {
+namespace arith {
 
 namespace {
 
@@ -185,4 +185,4 @@ Real48 Sine(Real48 radians) {
   return Real48::FromDouble(std::sin(radians.ToDouble()));
 }
 
-}  // namespace toolkit
+}  // namespace arith

@@ -1,5 +1,4 @@
-#include "support/real48_outcome.h"
-#include "toolkit/real48.h"
+#include "arith/real48.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +11,12 @@
 #include <random>
 
 #include "platform/runtime.h"
-#include "toolkit/real48_reference.h"
+#include "support/real48_outcome.h"
+#include "support/real48_reference.h"
 
 namespace {
 
-using toolkit::Real48;
+using arith::Real48;
 using Bytes = std::array<std::uint8_t, 6>;
 
 constexpr std::uint64_t kAllOnes = Real48::kFractionMask;
@@ -67,7 +67,7 @@ TEST(Real48Test, GivenIntegersWhenConvertedThenExactAndTruncateBack) {
   for (std::int32_t v : values) {
     const Real48 r = Real48::FromInt(v);
     EXPECT_EQ(r.ToDouble(), static_cast<double>(v));
-    EXPECT_EQ(toolkit::Truncate(r), v);
+    EXPECT_EQ(arith::Truncate(r), v);
   }
   EXPECT_EQ(Real48::FromInt(std::numeric_limits<std::int32_t>::min()).Bytes(),
             (Bytes{0xA0, 0x00, 0x00, 0x00, 0x00, 0x80}));
@@ -82,19 +82,19 @@ TEST(Real48Test, GivenZeroExponentWithStrayBitsWhenReadThenItIsZero) {
 }
 
 TEST(Real48Test, GivenFractionsWhenTruncatedThenRoundTowardZero) {
-  EXPECT_EQ(toolkit::Truncate(D(2.9)), 2);
-  EXPECT_EQ(toolkit::Truncate(D(-2.9)), -2);
-  EXPECT_EQ(toolkit::Truncate(D(0.999)), 0);
-  EXPECT_EQ(toolkit::Truncate(D(-0.5)), 0);
-  EXPECT_EQ(toolkit::Truncate(D(-198.9999)), -198);
+  EXPECT_EQ(arith::Truncate(D(2.9)), 2);
+  EXPECT_EQ(arith::Truncate(D(-2.9)), -2);
+  EXPECT_EQ(arith::Truncate(D(0.999)), 0);
+  EXPECT_EQ(arith::Truncate(D(-0.5)), 0);
+  EXPECT_EQ(arith::Truncate(D(-198.9999)), -198);
   // Just beyond -2^31, the truncated value is still -2^31.
-  EXPECT_EQ(toolkit::Truncate(D(-2147483648.5)), std::numeric_limits<std::int32_t>::min());
-  EXPECT_EQ(toolkit::Truncate(D(2147483647.5)), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(arith::Truncate(D(-2147483648.5)), std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(arith::Truncate(D(2147483647.5)), std::numeric_limits<std::int32_t>::max());
 }
 
 TEST(Real48Test, GivenValuesOutsideInt32WhenTruncatedThenFault207) {
   for (double v : {2147483648.0, -2147483649.0, 1e20, -1e30}) {
-    ExpectFault([&] { toolkit::Truncate(D(v)); }, platform::kErrorInvalidFloat, platform::FaultSite::RealTruncate);
+    ExpectFault([&] { arith::Truncate(D(v)); }, platform::kErrorInvalidFloat, platform::FaultSite::RealTruncate);
   }
 }
 
@@ -105,7 +105,7 @@ TEST(Real48Test, GivenExactHalfwayProductsWhenMultipliedThenHalvesRoundAwayFromZ
   EXPECT_EQ(a * b, Make(0x81, false, (std::uint64_t{1} << 38) + 5));
   EXPECT_EQ(D(-1.5) * a, Make(0x81, true, (std::uint64_t{1} << 38) + 5));
   // (1 + 1 ulp)^2 = 1 + 2 ulp + 2^-78: the tail below half an ulp is cut.
-  EXPECT_EQ(toolkit::Square(Make(0x81, false, 1)), Make(0x81, false, 2));
+  EXPECT_EQ(arith::Square(Make(0x81, false, 1)), Make(0x81, false, 2));
 }
 
 TEST(Real48Test, GivenProductJustBelowTwoWhenMultipliedThenRoundsUpToNextPower) {
@@ -201,7 +201,7 @@ TEST(Real48Test, GivenMixedSignsWhenComparedThenOrderedByValue) {
   const Real48 ordered[] = {D(-1e30), D(-2.0), D(-1.5), D(-1e-30), Real48(), D(1e-30), D(1.0), D(1.0000001), D(7.0)};
   for (std::size_t i = 0; i < std::size(ordered); ++i) {
     for (std::size_t j = 0; j < std::size(ordered); ++j) {
-      EXPECT_EQ(toolkit::Compare(ordered[i], ordered[j]), (i > j) - (i < j)) << i << " " << j;
+      EXPECT_EQ(arith::Compare(ordered[i], ordered[j]), (i > j) - (i < j)) << i << " " << j;
     }
   }
 }
@@ -209,7 +209,7 @@ TEST(Real48Test, GivenMixedSignsWhenComparedThenOrderedByValue) {
 TEST(Real48Test, GivenAnglesUpTo32RadiansWhenSineTakenThenWithin1e9) {
   for (int i = 0; i <= 3200; ++i) {
     const Real48 angle = Real48::FromInt(i) / Real48::FromInt(100);
-    EXPECT_NEAR(toolkit::Sine(angle).ToDouble(), std::sin(angle.ToDouble()), 1e-9) << i;
+    EXPECT_NEAR(arith::Sine(angle).ToDouble(), std::sin(angle.ToDouble()), 1e-9) << i;
   }
 }
 
@@ -227,13 +227,13 @@ TEST(Real48Test, GivenMandelbrotWindowWhenScannedThenColumnsAndRowsLandOneToOne)
   int points = 0;
   for (cr = cr + step_x; cr <= x_max; cr = cr + step_x) {
     ++points;
-    ASSERT_EQ(toolkit::Truncate((cr - x_min) / (span_x / D(319.0))), points - 1);
+    ASSERT_EQ(arith::Truncate((cr - x_min) / (span_x / D(319.0))), points - 1);
   }
   EXPECT_EQ(points, 319);
 
   int rows = 0;
   for (Real48 ci = y_min; ci < y_max; ci = ci + step_y) {
-    ASSERT_EQ(std::abs(toolkit::Truncate((ci - y_min) / (span_y / D(199.0)))), rows);
+    ASSERT_EQ(std::abs(arith::Truncate((ci - y_min) / (span_y / D(199.0)))), rows);
     ++rows;
   }
   EXPECT_EQ(rows, 199);
@@ -245,8 +245,8 @@ TEST(Real48Test, GivenEveryTopBitWhenLeadingZerosCountedThenTheyMatchThePlainCou
   for (int top = 0; top < 64; ++top) {
     const std::uint64_t lone = std::uint64_t{1} << top;
     const std::uint64_t filled = lone | (lone - 1);
-    EXPECT_EQ(toolkit::real48_detail::LeadingZeros(lone), 63 - top) << top;
-    EXPECT_EQ(toolkit::real48_detail::LeadingZeros(filled), 63 - top) << top;
+    EXPECT_EQ(arith::real48_detail::LeadingZeros(lone), 63 - top) << top;
+    EXPECT_EQ(arith::real48_detail::LeadingZeros(filled), 63 - top) << top;
   }
 }
 
@@ -282,11 +282,11 @@ TEST(Real48Test, GivenExponentsAtTheEndsOfTheRangeWhenAddedThenBitsAgreeWithRefe
             const Real48 large = Make(exponent, (signs & 1) != 0, large_fraction);
             const Real48 small = Make(exponent - gap, (signs & 2) != 0, small_fraction);
             for (const auto& [a, b] : {std::pair{large, small}, std::pair{small, large}}) {
-              ASSERT_EQ(Evaluate([&] { return toolkit::Add(a, b); }),
-                        Evaluate([&] { return toolkit::reference::Add(a, b); }))
+              ASSERT_EQ(Evaluate([&] { return arith::Add(a, b); }),
+                        Evaluate([&] { return testing_support::reference::Add(a, b); }))
                   << testing::PrintToString(a.Bytes()) << " + " << testing::PrintToString(b.Bytes());
-              ASSERT_EQ(Evaluate([&] { return toolkit::Subtract(a, b); }),
-                        Evaluate([&] { return toolkit::reference::Subtract(a, b); }))
+              ASSERT_EQ(Evaluate([&] { return arith::Subtract(a, b); }),
+                        Evaluate([&] { return testing_support::reference::Subtract(a, b); }))
                   << testing::PrintToString(a.Bytes()) << " - " << testing::PrintToString(b.Bytes());
             }
           }
@@ -366,13 +366,13 @@ TEST(Real48Test, GivenMillionsOfOperandPairsWhenComputedFastAndByReferenceThenBi
       ADD_FAILURE() << name << " of " << testing::PrintToString(a.Bytes()) << " and "
                     << testing::PrintToString(b.Bytes());
     };
-    check("sum", Evaluate([&] { return toolkit::Add(a, b); }), Evaluate([&] { return toolkit::reference::Add(a, b); }));
-    check("difference", Evaluate([&] { return toolkit::Subtract(a, b); }),
-          Evaluate([&] { return toolkit::reference::Subtract(a, b); }));
-    check("product", Evaluate([&] { return toolkit::Multiply(a, b); }),
-          Evaluate([&] { return toolkit::reference::Multiply(a, b); }));
-    check("quotient", Evaluate([&] { return toolkit::Divide(a, b); }),
-          Evaluate([&] { return toolkit::reference::Divide(a, b); }));
+    check("sum", Evaluate([&] { return arith::Add(a, b); }), Evaluate([&] { return testing_support::reference::Add(a, b); }));
+    check("difference", Evaluate([&] { return arith::Subtract(a, b); }),
+          Evaluate([&] { return testing_support::reference::Subtract(a, b); }));
+    check("product", Evaluate([&] { return arith::Multiply(a, b); }),
+          Evaluate([&] { return testing_support::reference::Multiply(a, b); }));
+    check("quotient", Evaluate([&] { return arith::Divide(a, b); }),
+          Evaluate([&] { return testing_support::reference::Divide(a, b); }));
   }
 }
 

@@ -26,7 +26,7 @@
 #include <bit>
 #include <cstdint>
 
-namespace toolkit {
+namespace arith {
 
 class Real48 {
  public:
@@ -251,4 +251,4 @@ inline bool operator<=(Real48 a, Real48 b) { return Compare(a, b) <= 0; }
 inline bool operator>=(Real48 a, Real48 b) { return Compare(a, b) >= 0; }
 inline bool operator==(Real48 a, Real48 b) { return Compare(a, b) == 0; }
 
-}  // namespace toolkit
+}  // namespace arith

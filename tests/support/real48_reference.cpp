@@ -1,8 +1,10 @@
-#include "toolkit/real48_reference.h"
+#include "support/real48_reference.h"
 
 #include "platform/runtime.h"
 
-namespace toolkit::reference {
+namespace testing_support::reference {
+
+using arith::Real48;
 
 namespace {
 
@@ -131,4 +133,4 @@ Real48 Divide(Real48 a, Real48 b) {
   return RoundAndJoin(x.negative != y.negative, x.exponent - y.exponent + 168 - 64, quotient);
 }
 
-}  // namespace toolkit::reference
+}  // namespace testing_support::reference
