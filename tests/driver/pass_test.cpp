@@ -9,7 +9,8 @@
 #include <string>
 
 #include "platform/dac.h"
-#include "support/run_program.h"
+#include "support/child_process.h"
+#include "support/scratch_directory.h"
 
 namespace {
 

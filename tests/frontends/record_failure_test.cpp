@@ -6,8 +6,8 @@
 
 #include "record/video_recorder.h"
 #include "support/child_process.h"
+#include "support/scratch_directory.h"
 #include "support/media.h"
-#include "support/run_program.h"
 
 namespace {
 
@@ -57,24 +57,22 @@ TEST(RecordFailureTest, GivenAnEndlessRunWhenInterruptedThenExit255WithPlayableF
   if (!frontends::VideoRecordingAvailable() || !testing_support::MediaToolsPresent()) GTEST_SKIP();
   testing_support::ScratchDirectory scratch;
   scratch.AddFont();
-  const std::string log = (scratch.path() / "log").string();
-  testing_support::ChildProcess child(QUORL_BINARY,
-                                      {"--frontend=headless", "--speed=max", "--record=cut.mkv",
-                                       "--record-scale=1", "--wav=cut.wav", "-L"},
-                                      scratch.path(), {}, log);
+  testing_support::ChildProcess child(
+      {"--frontend=headless", "--speed=max", "--record=cut.mkv", "--record-scale=1", "--wav=cut.wav", "-L"},
+      scratch.path());
   ASSERT_TRUE(testing_support::WaitUntil([&] { return fs::exists(scratch.path() / "cut.mkv.part") &&
                                                       fs::file_size(scratch.path() / "cut.mkv.part") > 100'000; },
                                          std::chrono::seconds(20)));
   child.Signal(SIGINT);
-  EXPECT_EQ(child.Wait(std::chrono::seconds(20)), 255);
+  const auto result = child.Wait(std::chrono::seconds(20));
+  EXPECT_EQ(result.exit_code, 255);
   for (const char* name : {"cut.mkv", "cut.wav"}) {
     EXPECT_TRUE(fs::exists(scratch.path() / name)) << name;
     EXPECT_FALSE(fs::exists(scratch.path() / (std::string(name) + ".part"))) << name;
   }
   EXPECT_GT(std::stoi(testing_support::ProbeStream(scratch.path() / "cut.mkv", "v:0", "nb_read_packets")), 0);
   EXPECT_FALSE(testing_support::DecodeAudio(scratch.path() / "cut.wav").empty());
-  std::ifstream err(log + ".err");
-  const std::string text((std::istreambuf_iterator<char>(err)), {});
+  const std::string& text = result.err;
   EXPECT_NE(text.find("run cut short: cut.mkv holds the first"), std::string::npos) << text;
   EXPECT_NE(text.find("run cut short: cut.wav holds the first"), std::string::npos) << text;
 }

@@ -9,7 +9,7 @@
 #include "platform/pc.h"
 #include "record/speaker_track.h"
 #include "record/wav_recorder.h"
-#include "support/run_program.h"
+#include "support/scratch_directory.h"
 #include "toolkit/speaker.h"
 #include "vga/surface.h"
 

@@ -11,14 +11,14 @@
 #include <fstream>
 #include <iterator>
 
-#include "support/child_program.h"
-#include "support/run_program.h"
+#include "support/child_process.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing_support::ChildProgram;
+using testing_support::ChildProcess;
 using testing_support::ChildSetup;
 using testing_support::ProgramResult;
 using testing_support::ScratchDirectory;
@@ -48,7 +48,7 @@ struct Held {
 Held HoldAtTheFont(const std::vector<std::string>& arguments, const ChildSetup& setup) {
   ScratchDirectory dir;
   EXPECT_EQ(::mkfifo((dir.path() / "BIOSTEXT.DAT").c_str(), 0644), 0);
-  ChildProgram child(arguments, dir.path(), setup);
+  ChildProcess child(arguments, dir.path(), setup);
   Held held;
   EXPECT_TRUE(WaitUntil([&] { return !child.Running() || child.Blocked(); }, 30s));
   EXPECT_TRUE(child.Running()) << "the run should hold at the font";
@@ -100,7 +100,7 @@ class MissingModuleTest : public ::testing::Test {
   }
 
   ProgramResult Run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
-    ChildProgram child(arguments, dir_.path(), NoDisplay(program_, environment));
+    ChildProcess child(arguments, dir_.path(), NoDisplay(program_, environment));
     return child.Wait();
   }
 
