@@ -8,7 +8,7 @@ namespace {
 using platform::g_pc;
 using platform::In;
 using platform::Out;
-using testing_support::PcTest;
+class PcTest : public testing_support::PcFixture {};
 
 TEST_F(PcTest, GivenDacWriteIndexWhenSixDataWritesThenTwoRegistersFilledAndIndexAdvanced) {
   Out(0x3C8, 10);

@@ -7,9 +7,9 @@
 
 namespace {
 
-using testing_support::PcTest;
+class SpeakerTest : public testing_support::PcFixture {};
 
-TEST_F(PcTest, GivenFrequenciesWhenToneStartedThenTimerGetsTruncatedDivisorLowByteFirst) {
+TEST_F(SpeakerTest, GivenFrequenciesWhenToneStartedThenTimerGetsTruncatedDivisorLowByteFirst) {
   struct Case {
     std::uint16_t hz;
     std::uint32_t reload;
@@ -21,7 +21,7 @@ TEST_F(PcTest, GivenFrequenciesWhenToneStartedThenTimerGetsTruncatedDivisorLowBy
   }
 }
 
-TEST_F(PcTest, GivenToneAndSilenceWhenCalledThenOnlyGateBitsOfPort61Change) {
+TEST_F(SpeakerTest, GivenToneAndSilenceWhenCalledThenOnlyGateBitsOfPort61Change) {
   platform::Out(0x61, 0xA4);
   toolkit::PlayTone(1100);
   EXPECT_EQ(platform::In(0x61), 0xA7);
@@ -29,7 +29,7 @@ TEST_F(PcTest, GivenToneAndSilenceWhenCalledThenOnlyGateBitsOfPort61Change) {
   EXPECT_EQ(platform::In(0x61), 0xA4);
 }
 
-TEST_F(PcTest, GivenTitleJingleWhenPlayedThenEveryStepOneRetraceApartAndSilentAfter) {
+TEST_F(SpeakerTest, GivenTitleJingleWhenPlayedThenEveryStepOneRetraceApartAndSilentAfter) {
   toolkit::PlayTitleJingle();
   EXPECT_EQ(platform::g_pc.clock.now / platform::kFramePeriodTicks, 163);
   EXPECT_EQ(platform::In(0x61) & 0x03, 0);

@@ -101,13 +101,13 @@ class SpeakerSink : public testing_support::RecordingSink {
   }
 };
 
-class SpeakerSynthJingleTest : public testing_support::PcTest {
+class SpeakerSynthTest : public testing_support::PcFixture {
  protected:
   void Configure(platform::PcConfig& config) override { config.sink = &end_sink; }
   SpeakerSink end_sink;
 };
 
-TEST_F(SpeakerSynthJingleTest, GivenTheTitleJingleWhenRenderedThenEachStepSoundsAtItsFrequencyAndTheGapsAreSilent) {
+TEST_F(SpeakerSynthTest, GivenTheTitleJingleWhenRenderedThenEachStepSoundsAtItsFrequencyAndTheGapsAreSilent) {
   toolkit::PlayTitleJingle();
   platform::EndRun(platform::EndReason::Completed);
   const std::vector<SpeakerChange> changes = end_sink.speaker;
@@ -141,7 +141,7 @@ TEST_F(SpeakerSynthJingleTest, GivenTheTitleJingleWhenRenderedThenEachStepSounds
   EXPECT_GT(Rms(samples, sample_of(changes[0].time) + 100, sample_of(changes[1].time)), 3000.0);
 }
 
-TEST(SpeakerSynthTest, GivenASteadyToneWhenAnalysedThenThereAreNoAliasesAndLittleAbove20kHz) {
+TEST_F(SpeakerSynthTest, GivenASteadyToneWhenAnalysedThenThereAreNoAliasesAndLittleAbove20kHz) {
   // 2,496.2 Hz, an even reload for an even duty cycle: its harmonics above
   // 24 kHz would fold back between them.
   const std::vector<SpeakerChange> changes = {{0, 478, true}};
@@ -170,7 +170,7 @@ TEST(SpeakerSynthTest, GivenASteadyToneWhenAnalysedThenThereAreNoAliasesAndLittl
   EXPECT_LT(above_20k / harmonics, 0.01);
 }
 
-TEST(SpeakerSynthTest, GivenGateChangesWhenRenderedThenTheConeMovesNoFasterThanInTheSteadyTone) {
+TEST_F(SpeakerSynthTest, GivenGateChangesWhenRenderedThenTheConeMovesNoFasterThanInTheSteadyTone) {
   const Ticks ms = platform::kTicksPerMs;
   const std::vector<SpeakerChange> changes = {{10 * ms + 123, 1084, true}, {60 * ms + 777, 1084, false},
                                               {70 * ms, 397, true},        {71 * ms, 397, false},
@@ -187,7 +187,7 @@ TEST(SpeakerSynthTest, GivenGateChangesWhenRenderedThenTheConeMovesNoFasterThanI
   EXPECT_EQ(largest_step(0, 10 * kRate / 1000 + kDelaySamples), 0);
 }
 
-TEST(SpeakerSynthTest, GivenAnHourRenderedFrameByFrameThenTheSampleCountIsExactAndALateToneIsOnTime) {
+TEST_F(SpeakerSynthTest, GivenAnHourRenderedFrameByFrameThenTheSampleCountIsExactAndALateToneIsOnTime) {
   const Ticks hour = 3600 * kTicksPerSecond;
   const Ticks late_tone = hour - kTicksPerSecond / 2 + 12'345;
   const std::vector<SpeakerChange> changes = {{late_tone, 1084, true}};
@@ -198,7 +198,7 @@ TEST(SpeakerSynthTest, GivenAnHourRenderedFrameByFrameThenTheSampleCountIsExactA
   EXPECT_NEAR(static_cast<double>(first_sound - samples.begin()), static_cast<double>(expected), 1.0);
 }
 
-TEST(SpeakerSynthTest, GivenAnAnchorWhenRenderingThenSamplesStartThereAndCountsMatchTheDuration) {
+TEST_F(SpeakerSynthTest, GivenAnAnchorWhenRenderingThenSamplesStartThereAndCountsMatchTheDuration) {
   SpeakerSynth synth(kRate);
   const Ticks start = 1000 * kFramePeriodTicks;
   synth.Anchor(start);

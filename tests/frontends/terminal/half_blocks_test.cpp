@@ -24,7 +24,7 @@ std::size_t Count(const std::string& text, const std::string& what) {
   return count;
 }
 
-TEST(HalfBlockPainterTest, GivenTerminalSizesWhenFittedThenThePictureKeeps4To3WithSquareHalfBlocks) {
+TEST(HalfBlocksTest, GivenTerminalSizesWhenFittedThenThePictureKeeps4To3WithSquareHalfBlocks) {
   struct Case {
     int columns, rows, width, height;
   };
@@ -45,7 +45,7 @@ TEST(HalfBlockPainterTest, GivenTerminalSizesWhenFittedThenThePictureKeeps4To3Wi
   }
 }
 
-TEST(HalfBlockPainterTest, GivenAPictureWhenPaintedThenUpperPixelsAreForegroundAndLowerBackgroundIn24BitColour) {
+TEST(HalfBlocksTest, GivenAPictureWhenPaintedThenUpperPixelsAreForegroundAndLowerBackgroundIn24BitColour) {
   // 64 x 24 cells: each cell 5 pixels wide.
   HalfBlockPainter painter;
   painter.Resize(64, 24);
@@ -61,7 +61,7 @@ TEST(HalfBlockPainterTest, GivenAPictureWhenPaintedThenUpperPixelsAreForegroundA
   EXPECT_EQ(out.find("\x1b[38;2;0;0;255m\x1b[48;2;255;0;0m"), std::string::npos) << "blue above red";
 }
 
-TEST(HalfBlockPainterTest, GivenAPaintedPictureWhenOneAreaChangesThenOnlyItsCellsAreRedrawn) {
+TEST(HalfBlocksTest, GivenAPaintedPictureWhenOneAreaChangesThenOnlyItsCellsAreRedrawn) {
   HalfBlockPainter painter;
   painter.Resize(64, 24);
   Picture picture;

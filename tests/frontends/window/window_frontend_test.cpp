@@ -76,14 +76,14 @@ class WindowFrontendTest : public ::testing::Test {
 
 // Under Xvfb the window draws on its surface by itself; SDL_RENDER_DRIVER
 // set by the user takes it through an SDL renderer instead.
-class WindowPictureTest : public WindowFrontendTest, public ::testing::WithParamInterface<std::vector<std::string>> {};
+class WindowFrontendPictureTest : public WindowFrontendTest, public ::testing::WithParamInterface<std::vector<std::string>> {};
 
-INSTANTIATE_TEST_SUITE_P(Paths, WindowPictureTest,
+INSTANTIATE_TEST_SUITE_P(Paths, WindowFrontendPictureTest,
                          ::testing::Values(std::vector<std::string>{},
                                            std::vector<std::string>{"SDL_RENDER_DRIVER=software"},
                                            std::vector<std::string>{"SDL_RENDER_DRIVER=opengl"}));
 
-TEST_P(WindowPictureTest, GivenTheHeldWalkPictureWhenShownAtScale2ThenTheWindowMatchesTheDumpPixelByPixel) {
+TEST_P(WindowFrontendPictureTest, GivenTheHeldWalkPictureWhenShownAtScale2ThenTheWindowMatchesTheDumpPixelByPixel) {
   // At --speed=max the walk takes no time, and its picture is held for 10 s.
   const std::vector<std::string> common = {"--start-at=walk", "--speed=max", "--clock=12:34:56.78"};
   std::vector<std::string> headless = common;

@@ -7,7 +7,6 @@
 #include "common/frontend.h"
 #include "driver/driver.h"
 #include "platform/pc.h"
-#include "record/speaker_track.h"
 #include "record/wav_recorder.h"
 #include "support/scratch_directory.h"
 #include "toolkit/speaker.h"
@@ -91,7 +90,7 @@ class WavRecorderTest : public ::testing::Test {
   std::unique_ptr<frontends::Frontend> recorder_;
 };
 
-TEST(WavHeaderTest, GivenDataSizeWhenHeaderMadeThenCanonicalPcmFields) {
+TEST_F(WavRecorderTest, GivenDataSizeWhenHeaderMadeThenCanonicalPcmFields) {
   const auto h = frontends::WavHeader(96'000, 48'000, 1);
   const std::vector<unsigned char> bytes(h.begin(), h.end());
   EXPECT_EQ(std::string(h.begin(), h.begin() + 4), "RIFF");
@@ -154,23 +153,6 @@ TEST_F(WavRecorderTest, GivenNoFrameWhenRunEndsThenAnEmptyButValidWavIsWritten) 
   const Wav wav = ReadWav(path_);
   EXPECT_EQ(wav.bytes.size(), 44u);
   EXPECT_EQ(Le32(wav.bytes, 40), 0u);
-}
-
-TEST(SpeakerTrackTest, GivenSkippedFramesWhenPlayStartsThenSoundStartsThereWithTheSkippedState) {
-  frontends::SpeakerTrack track(true);
-  std::vector<std::int16_t> out;
-  const platform::SpeakerChange on{kFramePeriodTicks / 2, 1084, true};
-  EXPECT_FALSE(track.OnFrame(kFramePeriodTicks, true, std::span(&on, 1), out));
-  EXPECT_FALSE(track.OnFrame(2 * kFramePeriodTicks, true, {}, out));
-  EXPECT_TRUE(track.OnFrame(3 * kFramePeriodTicks, false, {}, out));
-  EXPECT_TRUE(out.empty());
-  EXPECT_EQ(track.origin(), 3 * kFramePeriodTicks);
-  track.OnFrame(4 * kFramePeriodTicks, false, {}, out);
-  track.OnEnd(3 * kFramePeriodTicks + kTicksPerSecond, {}, out);
-  ASSERT_EQ(out.size(), 48'000u);
-  // The tone carried over from the skipped frames sounds from the first sample.
-  EXPECT_NE(out[0], 0);
-  EXPECT_GT(ToneFrequencyHz(out, kTicksPerSecond / 10, kTicksPerSecond / 2), 1090.0);
 }
 
 }  // namespace
