@@ -8,6 +8,7 @@
 #include "driver/driver.h"
 #include "platform/pc.h"
 #include "record/wav_recorder.h"
+#include "support/jingle.h"
 #include "support/scratch_directory.h"
 #include "toolkit/speaker.h"
 #include "vga/surface.h"
@@ -123,7 +124,7 @@ TEST_F(WavRecorderTest, GivenTheJingleWhenRecordedThenEveryStepSoundsAtItsFreque
   // Step i of the first sweep sounds from retrace i to retrace i + 1.
   const platform::Ticks margin = 2 * platform::kTicksPerMs;
   for (int i = 1; i <= 14; ++i) {
-    const double expected_hz = 1'193'181.0 / (1'193'181 / (1000 + 100 * i));
+    const double expected_hz = 1'193'181.0 / testing_support::JingleReload(i);
     const double measured_hz =
         ToneFrequencyHz(wav.samples, i * kFramePeriodTicks + margin, (i + 1) * kFramePeriodTicks - margin);
     EXPECT_NEAR(measured_hz, expected_hz, expected_hz * 0.01) << "step " << i;
