@@ -141,6 +141,34 @@ TEST_F(SpeakerSynthTest, GivenTheTitleJingleWhenRenderedThenEachStepSoundsAtItsF
   EXPECT_GT(Rms(samples, sample_of(changes[0].time) + 100, sample_of(changes[1].time)), 3000.0);
 }
 
+TEST_F(SpeakerSynthTest, GivenCountZeroFromTheTimerWhenRenderedThenEdgesEvery32768Counts) {
+  platform::Out(0x43, 0xB6);
+  platform::Out(0x42, 0x00);
+  platform::Out(0x42, 0x00);
+  platform::Out(0x61, static_cast<std::uint8_t>(platform::In(0x61) | 3));
+  platform::Delay(1000);
+  platform::EndRun(platform::EndReason::Completed);
+  const std::vector<SpeakerChange> changes = end_sink.speaker;
+  // A reload of 0 would put every edge of the wave at the same instant.
+  ASSERT_EQ(changes.size(), 1u);
+  ASSERT_EQ(changes[0].reload, 65536u);
+  const std::vector<std::int16_t> samples = RenderInFrames(changes, kTicksPerSecond);
+  ASSERT_EQ(samples.size(), static_cast<std::size_t>(kRate));
+  // An edge is a step of the whole wave within a few samples; the gate's
+  // ramp and the high-pass decay between edges move far less per sample.
+  std::vector<std::size_t> edges;
+  for (std::size_t i = 1; i < samples.size(); ++i) {
+    const bool steep = std::abs(samples[i] - samples[i - 1]) > 2000;
+    if (steep && (edges.empty() || i - edges.back() > 100)) edges.push_back(i);
+  }
+  // 18.2 Hz: an edge every 32,768 counts, 1,318.4 samples, the first after
+  // 32,768 counts too; 36 of them within the second.
+  const double samples_per_edge = 32768.0 * kRate / platform::kPitClockHz;
+  ASSERT_EQ(edges.size(), 36u);
+  EXPECT_NEAR(static_cast<double>(edges.front()), samples_per_edge + kDelaySamples, 3.0);
+  EXPECT_NEAR(static_cast<double>(edges.back() - edges.front()), 35 * samples_per_edge, 3.0);
+}
+
 TEST_F(SpeakerSynthTest, GivenASteadyToneWhenAnalysedThenThereAreNoAliasesAndLittleAbove20kHz) {
   // 2,496.2 Hz, an even reload for an even duty cycle: its harmonics above
   // 24 kHz would fold back between them.
