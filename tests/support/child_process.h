@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/host.h"
+
 namespace testing_support {
 
 struct ChildSetup {
@@ -99,15 +101,5 @@ class ChildProcess {
 // Runs the built quorl program to its end.
 ProgramResult RunProgram(const std::vector<std::string>& arguments, const std::filesystem::path& cwd,
                          const ChildSetup& setup = {});
-
-// The path of a program on PATH, or empty.
-std::string FindProgram(const std::string& name);
-inline bool ToolAvailable(const std::string& name) { return !FindProgram(name).empty(); }
-
-// Two of the cores this process may run on.
-std::vector<int> TwoCores();
-
-// Polls condition every 10 ms until it holds or timeout passes.
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
 }  // namespace testing_support
