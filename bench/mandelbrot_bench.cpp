@@ -18,8 +18,8 @@
 #include "figures.h"
 #include "platform/cost_table.h"
 #include "platform/pc.h"
-#include "process.h"
 #include "scenes/scenes.h"
+#include "support/child_process.h"
 #include "vga/surface.h"
 
 namespace {
@@ -117,7 +117,7 @@ class TwoCores {
     sched_getaffinity(0, sizeof(old_), &old_);
     cpu_set_t two;
     CPU_ZERO(&two);
-    for (const int cpu : bench::TwoCores()) CPU_SET(cpu, &two);
+    for (const int cpu : testing_support::TwoCores()) CPU_SET(cpu, &two);
     sched_setaffinity(0, sizeof(two), &two);
   }
   ~TwoCores() { sched_setaffinity(0, sizeof(old_), &old_); }

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "figures.h"
-#include "process.h"
+#include "support/child_process.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -22,10 +23,13 @@ struct Best {
 Best RunPasses(benchmark::State& state, const std::vector<std::string>& extra_args) {
   Best best;
   for (auto _ : state) {
-    const bench::ScratchDir dir;
+    const testing_support::ScratchDirectory dir;
+    dir.AddFont();
     std::vector<std::string> args{"--frontend=headless", "--speed=max"};
-    for (const std::string& a : extra_args) args.push_back(a == "DUMP" ? "--dump=" + dir.path() + "/dumps" : a);
-    const bench::ChildResult r = bench::RunChild({args, {}, dir.path(), bench::TwoCores(), false, {}});
+    for (const std::string& a : extra_args) args.push_back(a == "DUMP" ? "--dump=" + (dir.path() / "dumps").string() : a);
+    testing_support::ChildSetup setup;
+    setup.cpus = testing_support::TwoCores();
+    const testing_support::ProgramResult r = testing_support::RunProgram(args, dir.path(), setup);
     state.SetIterationTime(r.wall_s);
     if (r.exit_code != 0) {
       best.failed = true;

@@ -9,6 +9,7 @@
 // emulated time says.
 
 #include <benchmark/benchmark.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,8 +22,10 @@
 #include "figures.h"
 #include "platform/cost_table.h"
 #include "platform/pc.h"
-#include "process.h"
 #include "scenes/scenes.h"
+#include "support/child_process.h"
+#include "support/scratch_directory.h"
+#include "support/virtual_display.h"
 #include "vga/surface.h"
 
 namespace {
@@ -56,22 +59,21 @@ double GreetingsSeconds() {
 // exit code and first error line instead.
 std::vector<std::optional<Share>> Measure(const std::vector<Window>& windows, const std::vector<std::string>& env,
                                           bool on_pty, std::string& why_not) {
-  const bench::ScratchDir dir;
-  std::vector<std::unique_ptr<bench::Child>> children;
+  const testing_support::ScratchDirectory dir;
+  dir.AddFont();
+  std::vector<std::unique_ptr<testing_support::ChildProcess>> children;
   std::vector<std::shared_ptr<std::string>> first_errors;
   for (const Window& w : windows) {
     auto first_error = std::make_shared<std::string>();
     first_errors.push_back(first_error);
-    bench::ChildOptions options;
-    options.args = w.args;
-    options.env = env;
-    options.cwd = dir.path();
-    options.stdout_on_pty = on_pty;
+    testing_support::ChildSetup setup;
+    setup.set_environment = env;
+    setup.stdout_on_pty = on_pty;
     // Written before the child can end, read only after Wait.
-    options.on_stderr_line = [first_error](const std::string& line, double) {
+    setup.on_stderr_line = [first_error](const std::string& line, double) {
       if (first_error->empty()) *first_error = line;
     };
-    children.push_back(std::make_unique<bench::Child>(options));
+    children.push_back(std::make_unique<testing_support::ChildProcess>(w.args, dir.path(), setup));
   }
   std::vector<std::optional<Share>> at_from(windows.size());  // CPU and wall seconds at the window's start
   std::vector<std::optional<Share>> shares(windows.size());
@@ -95,8 +97,8 @@ std::vector<std::optional<Share>> Measure(const std::vector<Window>& windows, co
     }
   }
   for (std::size_t i = 0; i < children.size(); ++i) {
-    children[i]->Terminate();
-    const bench::ChildResult r = children[i]->Wait();
+    children[i]->Signal(SIGTERM);
+    const testing_support::ProgramResult r = children[i]->Wait();
     // A run still playing ends on SIGTERM with the break code 255.
     if (r.exit_code != 255) {
       shares[i].reset();
@@ -134,16 +136,15 @@ void MeasureFrontEnd(benchmark::State& state, const std::string& front_end, cons
 }
 
 void BM_Window(benchmark::State& state) {
-  const bench::VirtualDisplay display;
-  if (display.display_env().empty()) {
+  const testing_support::VirtualDisplay display;
+  if (display.display().empty()) {
     for (auto _ : state) {
     }
-    const std::string why = bench::FindProgram("Xvfb").empty() ? "Xvfb is not installed" : "Xvfb did not start";
-    state.SetLabel("skipped: " + why);
-    bench::ReportSkip("window playback CPU", why);
+    state.SetLabel("skipped: " + display.why_not());
+    bench::ReportSkip("window playback CPU", display.why_not());
     return;
   }
-  MeasureFrontEnd(state, "window", {display.display_env(), "SDL_AUDIODRIVER=dummy"}, false);
+  MeasureFrontEnd(state, "window", {display.Environment(), "SDL_AUDIODRIVER=dummy"}, false);
 }
 
 void BM_Terminal(benchmark::State& state) {

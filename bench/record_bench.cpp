@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "figures.h"
-#include "process.h"
+#include "support/child_process.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -29,23 +30,20 @@ std::optional<double> VideoSeconds(const std::string& ffprobe, const std::string
 // target figure or for reference.
 void RecordPass(benchmark::State& state, const std::string& name, const std::vector<std::string>& extra,
                 bool reference) {
-  const std::string ffprobe = bench::FindProgram("ffprobe");
+  const std::string ffprobe = testing_support::FindProgram("ffprobe");
   std::string why_not = ffprobe.empty() ? "ffprobe is not installed" : "";
   double speed = 0;
   for (auto _ : state) {
     if (!why_not.empty()) continue;
-    const bench::ScratchDir dir;
-    const std::string file = dir.path() + "/pass.mp4";
-    std::string first_error;
-    bench::ChildOptions options;
-    options.args = {"--frontend=headless", "--record=" + file, "--record-scale=4"};
-    options.args.insert(options.args.end(), extra.begin(), extra.end());
-    options.cwd = dir.path();
-    options.cpus = bench::TwoCores();
-    options.on_stderr_line = [&first_error](const std::string& line, double) {
-      if (first_error.empty()) first_error = line;
-    };
-    const bench::ChildResult r = bench::RunChild(options);
+    const testing_support::ScratchDirectory dir;
+    dir.AddFont();
+    const std::string file = (dir.path() / "pass.mp4").string();
+    std::vector<std::string> args = {"--frontend=headless", "--record=" + file, "--record-scale=4"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    testing_support::ChildSetup setup;
+    setup.cpus = testing_support::TwoCores();
+    const testing_support::ProgramResult r = testing_support::RunProgram(args, dir.path(), setup);
+    const std::string first_error = r.err.substr(0, r.err.find('\n'));
     state.SetIterationTime(r.wall_s);
     const std::optional<double> video_s = r.exit_code == 0 ? VideoSeconds(ffprobe, file) : std::nullopt;
     if (!video_s) {

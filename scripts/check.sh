@@ -44,9 +44,8 @@ step "test suite under the sanitizers"
 # The window tests run without leak detection: the X11, GL and D-Bus
 # libraries that SDL loads and unloads again leave allocations that
 # LeakSanitizer reports from modules it can no longer name.
-(cd "$out/sanitize" && ctest --output-on-failure -j "$jobs" -E '^SoakTest\.|Window(Frontend|Picture)Test\.')
-(cd "$out/sanitize" && ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j "$jobs" \
-  -R 'Window(Frontend|Picture)Test\.')
+(cd "$out/sanitize" && ctest --output-on-failure -j "$jobs" -LE '^(soak|window)$')
+(cd "$out/sanitize" && ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j "$jobs" -L '^window$')
 
 step "one full pass under the sanitizers"
 scratch=$(mktemp -d)
@@ -97,7 +96,7 @@ done
 
 step "soak: 50 looping passes"
 # The -Werror build is the Release build.
-(cd "$out/werror" && ctest --output-on-failure -R '^SoakTest\.')
+(cd "$out/werror" && ctest --output-on-failure -L '^soak$')
 
 step "ThreadSanitizer: two looping passes"
 cmake -S . -B "$out/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-fsanitize=thread \

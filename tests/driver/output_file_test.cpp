@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "driver/output_file.h"
-#include "support/run_program.h"
+#include "support/scratch_directory.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 
 #include "driver/pass.h"
 #include "platform/dac.h"
-#include "support/run_program.h"
+#include "support/child_process.h"
+#include "support/scratch_directory.h"
 
 namespace {
 

@@ -2,12 +2,14 @@
 // binary, run in a scratch directory as its DOS current directory.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "support/run_program.h"
+#include "support/child_process.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -176,7 +178,11 @@ TEST(ProgramTest, GivenBadPortOptionsWhenRunThenOneLineOnStderrAndExitTwo) {
 
 TEST(ProgramTest, GivenStandardOutputFullWhenHelpPrintedThenErrorReportOnStderr) {
   ScratchDirectory dir;
-  const auto result = RunProgram(With({"-?"}), dir.path(), {}, "/dev/full");
+  testing_support::ChildSetup setup;
+  setup.stdout_fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(setup.stdout_fd, 0);
+  const auto result = RunProgram(With({"-?"}), dir.path(), setup);
+  ::close(setup.stdout_fd);
   EXPECT_EQ(result.exit_code, 101);
   EXPECT_EQ(result.err.rfind("Runtime error 101 at ", 0), 0u) << result.err;
 }

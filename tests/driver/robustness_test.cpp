@@ -13,14 +13,14 @@
 #include <fstream>
 #include <thread>
 
-#include "support/child_program.h"
-#include "support/run_program.h"
+#include "support/child_process.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing_support::ChildProgram;
+using testing_support::ChildProcess;
 using testing_support::ChildSetup;
 using testing_support::ReadBytes;
 using testing_support::RunProgram;
@@ -104,7 +104,7 @@ TEST(RobustnessTest, GivenStandardOutputPipeClosedWhenConsoleWritesThenReportOnS
     ::close(ends[0]);
     ChildSetup setup;
     setup.stdout_fd = ends[1];
-    ChildProgram child(Join(kFast, c.arguments), dir.path(), setup);
+    ChildProcess child(Join(kFast, c.arguments), dir.path(), setup);
     ::close(ends[1]);
     const auto result = child.Wait();
     EXPECT_EQ(result.exit_code, 101) << c.what << " (141 is death by SIGPIPE)";
@@ -135,7 +135,7 @@ TEST(RobustnessTest, GivenNoDisplayWhenRunWithoutFrontendChoiceThenPlaysHeadless
   dir.AddFont();
   ChildSetup setup;
   setup.unset_environment = {"DISPLAY", "WAYLAND_DISPLAY"};
-  ChildProgram child({"--speed=max", "--dump=d"}, dir.path(), setup);
+  ChildProcess child({"--speed=max", "--dump=d"}, dir.path(), setup);
   const auto result = child.Wait();
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.err, "");
@@ -173,7 +173,7 @@ TEST(RobustnessTest, GivenFontOpenBlockedWhenSignalledBeforeTheFirstPictureThenE
   for (const int signal_number : {SIGINT, SIGTERM}) {
     ScratchDirectory dir;
     ASSERT_EQ(::mkfifo((dir.path() / "BIOSTEXT.DAT").c_str(), 0644), 0);
-    ChildProgram child(Join(kPaced, {"--dump=d"}), dir.path());
+    ChildProcess child(Join(kPaced, {"--dump=d"}), dir.path());
     ASSERT_TRUE(WaitUntil([&] { return !child.Running() || child.Blocked(); }, 30s));
     ASSERT_TRUE(child.Running()) << "the open should block";
     child.Signal(signal_number);
@@ -225,7 +225,7 @@ TEST(RobustnessTest, GivenAFifoAtADumpsTemporaryNameWhenRunThenNothingBlocksAndT
 TEST(RobustnessTest, GivenLoopingRunWhenSignalledInItsSecondPassThenExit255WithoutFarewell) {
   ScratchDirectory dir;
   dir.AddFont();
-  ChildProgram child(Join(kPaced, {"--dump=d", "-L"}), dir.path());
+  ChildProcess child(Join(kPaced, {"--dump=d", "-L"}), dir.path());
   ASSERT_TRUE(WaitUntil([&] { return !child.Running() || fs::exists(dir.path() / "d" / "2-title.png"); }, 300s));
   child.Signal(SIGTERM);
   const auto result = child.Wait();

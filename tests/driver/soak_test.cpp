@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <thread>
 
-#include "support/child_program.h"
-#include "support/run_program.h"
+#include "support/child_process.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::ChildProgram;
+using testing_support::ChildProcess;
 using testing_support::ReadBytes;
 using testing_support::ScratchDirectory;
 
@@ -40,7 +40,7 @@ TEST(SoakTest, GivenFiftyLoopingPassesWhenRunThenMemoryFlatAndRepeatingPicturesE
   ScratchDirectory dir;
   dir.AddFont();
   const fs::path dumps = dir.path() / "d";
-  ChildProgram child({"--frontend=headless", "--speed=max", "--clock=12:00:00.00", "--dump=d",
+  ChildProcess child({"--frontend=headless", "--speed=max", "--clock=12:00:00.00", "--dump=d",
                       "--passes=" + std::to_string(kPasses), "-L"},
                      dir.path());
 

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/run_program.h"
+#include "support/child_process.h"
+#include "support/scratch_directory.h"
 
 namespace {
 

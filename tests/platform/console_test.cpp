@@ -23,7 +23,9 @@ TEST(ConsoleTest, GivenTextColoursWhenSetThenHighBitsBecomeBlinkAndBackgroundKep
   struct Case {
     std::uint8_t start, colour, attribute;
   };
-  const Case cases[] = {{0x07, 255, 0x8F}, {0x17, 255, 0x9F}, {0x07, 14, 0x0E}, {0x47, 0x1A, 0xCA}, {0x70, 0, 0x70}};
+  // A colour below 10h clears the blink bit that the attribute had.
+  const Case cases[] = {{0x07, 255, 0x8F}, {0x17, 255, 0x9F}, {0x07, 14, 0x0E}, {0x47, 0x1A, 0xCA},
+                        {0x70, 0, 0x70},   {0x87, 0x0E, 0x0E}, {0xC7, 0x0E, 0x4E}};
   for (const Case& c : cases) {
     Console console;
     console.attribute = c.start;

@@ -4,13 +4,27 @@
 #include <fstream>
 
 #include "platform/dos.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
 using platform::Dos;
 using platform::TimeOfDay;
 
-TEST(DosTest, GivenCommandTailsWhenArgumentOneTakenThenLeadingRunAboveBlank) {
+// A DOS whose current directory is a scratch directory of its own.
+class DosTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dos.current_directory = directory.string(); }
+  void Make(const std::string& name, const std::string& content) {
+    std::ofstream(directory / name, std::ios::binary) << content;
+  }
+
+  testing_support::ScratchDirectory scratch;
+  std::filesystem::path directory = scratch.path();
+  Dos dos;
+};
+
+TEST_F(DosTest, GivenCommandTailsWhenArgumentOneTakenThenLeadingRunAboveBlank) {
   struct Case {
     std::string tail;
     std::string argument;
@@ -20,14 +34,13 @@ TEST(DosTest, GivenCommandTailsWhenArgumentOneTakenThenLeadingRunAboveBlank) {
       {"\t-L\x01x", "-L"}, {" /?", "/?"},   {"   ", ""},          {" -LOOP", "-LOOP"},
   };
   for (const Case& c : cases) {
-    Dos dos;
-    dos.command_tail = c.tail;
-    EXPECT_EQ(dos.ParamStr1(), c.argument) << "tail '" << c.tail << "'";
+    Dos fresh;
+    fresh.command_tail = c.tail;
+    EXPECT_EQ(fresh.ParamStr1(), c.argument) << "tail '" << c.tail << "'";
   }
 }
 
-TEST(DosTest, GivenFixedClockWhenReadLaterThenEmulatedTimeAddedAndMidnightWraps) {
-  Dos dos;
+TEST_F(DosTest, GivenFixedClockWhenReadLaterThenEmulatedTimeAddedAndMidnightWraps) {
   dos.fixed_clock = TimeOfDay{23, 59, 59, 90};
   const TimeOfDay first = dos.ReadTimeOfDay(5 * platform::kTicksPerSecond);
   EXPECT_EQ(platform::HundredthsOfDay(first), platform::HundredthsOfDay(TimeOfDay{23, 59, 59, 90}));
@@ -38,26 +51,7 @@ TEST(DosTest, GivenFixedClockWhenReadLaterThenEmulatedTimeAddedAndMidnightWraps)
   EXPECT_EQ(later.hundredths, 15);
 }
 
-class DosDirectoryTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    directory = std::filesystem::temp_directory_path() /
-                ("quorl-dos-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(directory);
-    std::filesystem::create_directories(directory);
-    dos.current_directory = directory.string();
-  }
-  void TearDown() override { std::filesystem::remove_all(directory); }
-  void Make(const std::string& name, const std::string& content) {
-    std::ofstream(directory / name, std::ios::binary) << content;
-  }
-
-  std::filesystem::path directory;
-  Dos dos;
-};
-
-TEST_F(DosDirectoryTest, GivenNameInOtherCaseWhenSearchedAndOpenedThenFound) {
+TEST_F(DosTest, GivenNameInOtherCaseWhenSearchedAndOpenedThenFound) {
   Make("BiosText.Dat", "abc");
   EXPECT_EQ(dos.FindFirst("BIOSTEXT.DAT"), 0);
   ASSERT_EQ(dos.Open("biostext.dat"), 0);
@@ -68,7 +62,7 @@ TEST_F(DosDirectoryTest, GivenNameInOtherCaseWhenSearchedAndOpenedThenFound) {
   EXPECT_EQ(dos.Close(), 0);
 }
 
-TEST_F(DosDirectoryTest, GivenNamesDifferingInCaseWhenResolvedThenByteOrderWinsWhateverTheSpelling) {
+TEST_F(DosTest, GivenNamesDifferingInCaseWhenResolvedThenByteOrderWinsWhateverTheSpelling) {
   Make("biostext.dat", "1");
   Make("BIOSTEXT.dat", "2");
   for (const char* asked : {"BIOSTEXT.DAT", "biostext.dat"}) {
@@ -80,7 +74,7 @@ TEST_F(DosDirectoryTest, GivenNamesDifferingInCaseWhenResolvedThenByteOrderWinsW
   }
 }
 
-TEST_F(DosDirectoryTest, GivenEntriesThatAreNotReadableFilesWhenOpenedThenDosErrors) {
+TEST_F(DosTest, GivenEntriesThatAreNotReadableFilesWhenOpenedThenDosErrors) {
   std::filesystem::create_directory(directory / "DIR.DAT");
   std::filesystem::create_symlink(directory / "nowhere", directory / "LINK.DAT");
   EXPECT_EQ(dos.FindFirst("dir.dat"), 0) << "a directory entry counts as found";

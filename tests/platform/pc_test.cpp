@@ -8,7 +8,7 @@ namespace {
 using platform::g_pc;
 using platform::In;
 using platform::Out;
-using testing_support::PcTest;
+class PcTest : public testing_support::PcFixture {};
 
 TEST_F(PcTest, GivenDacWriteIndexWhenSixDataWritesThenTwoRegistersFilledAndIndexAdvanced) {
   Out(0x3C8, 10);
@@ -156,6 +156,22 @@ TEST_F(PcTest, GivenSpeakerWhenTimerAndGateProgrammedThenChangesStampedAtTheirIn
   EXPECT_EQ(g_pc.speaker.changes[1].time, 2000);
   EXPECT_FALSE(g_pc.speaker.changes[1].sounding);
   EXPECT_EQ(In(0x61) & 0xFC, 0x30) << "the other bits of 61h keep their values";
+}
+
+TEST_F(PcTest, GivenCountZeroWhenWrittenToTimerTwoThenItCountsAs65536) {
+  Out(0x43, 0xB6);
+  Out(0x42, 0x3C);
+  Out(0x42, 0x04);
+  Out(0x61, static_cast<std::uint8_t>(In(0x61) | 3));
+  g_pc.clock.now = 1000;
+  Out(0x43, 0xB6);
+  Out(0x42, 0x00);
+  Out(0x42, 0x00);
+  ASSERT_EQ(g_pc.speaker.changes.size(), 2u);
+  EXPECT_EQ(g_pc.speaker.changes[0].reload, 1084u);
+  EXPECT_EQ(g_pc.speaker.changes[1].time, 1000);
+  EXPECT_EQ(g_pc.speaker.changes[1].reload, 65536u);
+  EXPECT_TRUE(g_pc.speaker.changes[1].sounding);
 }
 
 TEST_F(PcTest, GivenOnlyOneGateBitWhenSetThenSpeakerSilent) {

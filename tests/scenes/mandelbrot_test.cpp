@@ -79,7 +79,7 @@ bool InTriggerTable(int x, int y) {
   return x == 96 || x == 256;
 }
 
-TEST(MandelbrotSceneTest, GivenScanWhenDoneThenColumnsTo318AndRowsTo198ComputedInColours15To64) {
+TEST(MandelbrotTest, GivenScanWhenDoneThenColumnsTo318AndRowsTo198ComputedInColours15To64) {
   const SceneRun& run = AtMax();
   std::array<bool, 320> column_seen{};
   std::array<bool, 200> row_seen{};
@@ -98,7 +98,7 @@ TEST(MandelbrotSceneTest, GivenScanWhenDoneThenColumnsTo318AndRowsTo198ComputedI
   EXPECT_FALSE(row_seen[199]);
 }
 
-TEST(MandelbrotSceneTest, GivenKthPointOfARowWhenPlottedThenItLandsInColumnKMinusOne) {
+TEST(MandelbrotTest, GivenKthPointOfARowWhenPlottedThenItLandsInColumnKMinusOne) {
   const SceneRun& run = AtMax();
   const Real48 x_min = Real48::FromDouble(-1.254024);
   const Real48 x_max = Real48::FromDouble(-1.252861);
@@ -120,7 +120,7 @@ TEST(MandelbrotSceneTest, GivenKthPointOfARowWhenPlottedThenItLandsInColumnKMinu
   }
 }
 
-TEST(MandelbrotSceneTest, GivenEscapingTriggerPixelsWhenScannedThenOneRotationEachBeforeTheCopy) {
+TEST(MandelbrotTest, GivenEscapingTriggerPixelsWhenScannedThenOneRotationEachBeforeTheCopy) {
   const SceneRun& run = AtMax();
   int triggers = 0;
   for (int y = 0; y < 200; ++y) {
@@ -148,7 +148,7 @@ TEST(MandelbrotSceneTest, GivenEscapingTriggerPixelsWhenScannedThenOneRotationEa
   }
 }
 
-TEST(MandelbrotSceneTest, GivenPixelPositionsWhenTestedThenRotationFollowsTheSignedSixteenBitOffset) {
+TEST(MandelbrotTest, GivenPixelPositionsWhenTestedThenRotationFollowsTheSignedSixteenBitOffset) {
   struct Case { std::int16_t x, y; bool rotates; };
   for (const Case c : {Case{0, 0, true}, Case{1, 0, false}, Case{160, 50, true}, Case{96, 50, false},
                        Case{0, 102, true}, Case{160, 102, false}, Case{256, 102, true}, Case{160, 150, false},
@@ -157,20 +157,20 @@ TEST(MandelbrotSceneTest, GivenPixelPositionsWhenTestedThenRotationFollowsTheSig
   }
 }
 
-TEST(MandelbrotSceneTest, GivenEscapeIterationWhenColouredThenTruncatingRemainderOfFifty) {
+TEST(MandelbrotTest, GivenEscapeIterationWhenColouredThenTruncatingRemainderOfFifty) {
   struct Case { int iteration, colour; };
   for (const Case c : {Case{1, 64}, Case{2, 15}, Case{50, 63}, Case{51, 64}, Case{52, 15}, Case{100, 63}}) {
     EXPECT_EQ(scenes::EscapeColour(static_cast<std::int16_t>(c.iteration - 101)), c.colour) << c.iteration;
   }
 }
 
-TEST(MandelbrotSceneTest, GivenSquaredModulusOfExactlyTenWhenTestedThenThePointEscapes) {
+TEST(MandelbrotTest, GivenSquaredModulusOfExactlyTenWhenTestedThenThePointEscapes) {
   EXPECT_EQ(scenes::EscapeIteration(Real48::FromInt(3), Real48::FromInt(1)), 1);
   EXPECT_EQ(scenes::EscapeIteration(Real48::FromInt(3), Real48::FromInt(0)), 2);
   EXPECT_EQ(scenes::EscapeIteration(Real48::FromInt(0), Real48::FromInt(0)), 0);
 }
 
-TEST(MandelbrotSceneTest, GivenPentiumCostsWhenRunThenSamePictureAndPaletteOnlyLater) {
+TEST(MandelbrotTest, GivenPentiumCostsWhenRunThenSamePictureAndPaletteOnlyLater) {
   const SceneRun& fast = AtMax();
   const SceneRun slow = RunScene("p60");
   EXPECT_EQ(slow.picture, fast.picture);

@@ -21,8 +21,13 @@ struct WaveCheck {
   WaveEntry row;
 };
 
-TEST(WaveTablesTest, GivenSetUpWhenTablesAreBuiltThenTheyHoldTheCheckValues) {
-  scenes_test::PowerOnInGraphicsMode();
+class PlasmaTest : public SceneTest {
+ protected:
+  WaveTable column_waves_{};
+  WaveTable row_waves_{};
+};
+
+TEST_F(PlasmaTest, GivenSetUpWhenTablesAreBuiltThenTheyHoldTheCheckValues) {
   WaveTable column_waves{};
   WaveTable row_waves{};
   scenes::BuildWaveTables(column_waves, row_waves);
@@ -45,8 +50,7 @@ TEST(WaveTablesTest, GivenSetUpWhenTablesAreBuiltThenTheyHoldTheCheckValues) {
   }
 }
 
-TEST(WaveTablesTest, GivenBuiltTablesThenEveryWaveStopsOneBelowItsAmplitude) {
-  scenes_test::PowerOnInGraphicsMode();
+TEST_F(PlasmaTest, GivenBuiltTablesThenEveryWaveStopsOneBelowItsAmplitude) {
   WaveTable column_waves{};
   WaveTable row_waves{};
   scenes::BuildWaveTables(column_waves, row_waves);
@@ -63,7 +67,7 @@ TEST(WaveTablesTest, GivenBuiltTablesThenEveryWaveStopsOneBelowItsAmplitude) {
   EXPECT_EQ(extreme(row_waves, &WaveEntry::high), 24);
 }
 
-TEST(PlasmaColourTest, GivenSumsAroundZeroWhenDividedThenTheyTruncateTowardZero) {
+TEST_F(PlasmaTest, GivenSumsAroundZeroWhenDividedThenTheyTruncateTowardZero) {
   struct Case {
     int sum;
     int colour;
@@ -76,13 +80,7 @@ TEST(PlasmaColourTest, GivenSumsAroundZeroWhenDividedThenTheyTruncateTowardZero)
   }
 }
 
-class DrawPlasmaTest : public SceneTest {
- protected:
-  WaveTable column_waves_{};
-  WaveTable row_waves_{};
-};
-
-TEST_F(DrawPlasmaTest, GivenRowSumsWhenDrawnThenColoursAreTheTruncatedTenthsAbove140) {
+TEST_F(PlasmaTest, GivenRowSumsWhenDrawnThenColoursAreTheTruncatedTenthsAbove140) {
   // At phase 0 row r reads entry r of all three waves.
   for (int r = 0; r <= 20; ++r) row_waves_[static_cast<std::size_t>(r)].low = static_cast<std::int16_t>(r - 10);
   scenes::DrawPlasma(column_waves_, row_waves_, 0, 0, 0);
@@ -91,7 +89,7 @@ TEST_F(DrawPlasmaTest, GivenRowSumsWhenDrawnThenColoursAreTheTruncatedTenthsAbov
   EXPECT_EQ(Pixel(0, 20), 141);
 }
 
-TEST_F(DrawPlasmaTest, GivenPhase300WhenColumn0IsDrawnThenItReadsEntries75And241And123) {
+TEST_F(PlasmaTest, GivenPhase300WhenColumn0IsDrawnThenItReadsEntries75And241And123) {
   column_waves_[75].mid = 10;
   column_waves_[241].low = 20;
   column_waves_[123].high = 40;
@@ -100,7 +98,7 @@ TEST_F(DrawPlasmaTest, GivenPhase300WhenColumn0IsDrawnThenItReadsEntries75And241
   for (int r = 0; r <= 100; ++r) ASSERT_EQ(Pixel(0, r), 147) << "row " << r;
 }
 
-TEST_F(DrawPlasmaTest, GivenAnIndexPast358WhenDrawnThenItWrapsToEntry0AndNeverReads359) {
+TEST_F(PlasmaTest, GivenAnIndexPast358WhenDrawnThenItWrapsToEntry0AndNeverReads359) {
   // At phase 179 column c reads its fundamental at (358 + c) mod 359.
   column_waves_[358].low = 10;
   column_waves_[359].low = 1000;
@@ -110,7 +108,7 @@ TEST_F(DrawPlasmaTest, GivenAnIndexPast358WhenDrawnThenItWrapsToEntry0AndNeverRe
   EXPECT_EQ(Pixel(1, 50), 142);
 }
 
-TEST_F(DrawPlasmaTest, GivenAWindowPositionWhenDrawnThenExactly101By101PixelsAreWritten) {
+TEST_F(PlasmaTest, GivenAWindowPositionWhenDrawnThenExactly101By101PixelsAreWritten) {
   scenes::BuildWaveTables(column_waves_, row_waves_);
   scenes::DrawPlasma(column_waves_, row_waves_, 30, 20, 7);
   int written = 0;
@@ -139,7 +137,7 @@ struct Window {
 
 void Move(Window& w) { scenes::MovePlasmaWindow(w.x, w.y, w.right, w.down); }
 
-TEST_F(DrawPlasmaTest, GivenTheStartWhenTheWindowMovesEveryFrameThenItFollowsItsFixedPath) {
+TEST_F(PlasmaTest, GivenTheStartWhenTheWindowMovesEveryFrameThenItFollowsItsFixedPath) {
   Window w;
   std::vector<Window> path;  // the position drawn in frame f is path[f]
   for (int frame = 0; frame <= 300; ++frame) {
@@ -166,7 +164,7 @@ TEST_F(DrawPlasmaTest, GivenTheStartWhenTheWindowMovesEveryFrameThenItFollowsIts
   }
 }
 
-TEST_F(DrawPlasmaTest, GivenEachDirectionWhenTheWindowMovesThenOnlyTheTrailingRowAndColumnAreCleared) {
+TEST_F(PlasmaTest, GivenEachDirectionWhenTheWindowMovesThenOnlyTheTrailingRowAndColumnAreCleared) {
   struct Case {
     bool right, down;
     int cleared_row, cleared_column;
@@ -193,7 +191,7 @@ TEST_F(DrawPlasmaTest, GivenEachDirectionWhenTheWindowMovesThenOnlyTheTrailingRo
   }
 }
 
-TEST_F(DrawPlasmaTest, GivenTheFirstFrameThenRow0AndColumn0AreClearedBeforeTheWindowIsDrawnAt1And1) {
+TEST_F(PlasmaTest, GivenTheFirstFrameThenRow0AndColumn0AreClearedBeforeTheWindowIsDrawnAt1And1) {
   vga::FillSurface(vga::DisplaySurface, 99);
   Window w;
   Move(w);
@@ -210,7 +208,7 @@ TEST_F(DrawPlasmaTest, GivenTheFirstFrameThenRow0AndColumn0AreClearedBeforeTheWi
   EXPECT_EQ(Pixel(102, 101), 99);
 }
 
-TEST_F(DrawPlasmaTest, GivenTheWindowAtTheRightLimitWhenItTurnsThenColumn319IsCleared) {
+TEST_F(PlasmaTest, GivenTheWindowAtTheRightLimitWhenItTurnsThenColumn319IsCleared) {
   Window w{219, 30, false, true};
   vga::FillSurface(vga::DisplaySurface, 99);
   Move(w);

@@ -74,7 +74,7 @@ class TrailSink : public platform::FrameSink {
   int wraps_right = 0, wraps_left = 0, wraps_down = 0, wraps_up = 0;
 };
 
-class RandomWalkTest : public testing_support::PcTest, public ::testing::WithParamInterface<int> {
+class RandomWalkTest : public testing_support::PcFixture, public ::testing::WithParamInterface<int> {
  protected:
   void Configure(platform::PcConfig& config) override {
     config.costs = platform::CostTable{};
@@ -83,7 +83,7 @@ class RandomWalkTest : public testing_support::PcTest, public ::testing::WithPar
     config.sink = &trail;
   }
   void SetUp() override {
-    PcTest::SetUp();
+    PcFixture::SetUp();
     vga::EnterGraphicsMode();
     std::memset(platform::g_pc.display.plane.data(), GetParam(), 64000);
     scenes::RandomWalkScene();

@@ -17,7 +17,18 @@ using scenes_test::SceneTest;
 // Far enough away that its box and margin cover no pixel of the screen.
 constexpr std::int16_t kWindowAway = -1000;
 
-TEST(ProjectStarTest, GivenNegativeOffsetsWhenProjectedThenTheDivisionTruncatesTowardZero) {
+class StarfieldTest : public SceneTest {
+ protected:
+  // Every star but the first far away on the line of sight of (1, 1), where
+  // it stays in bounds for the whole test.
+  void SetUp() override {
+    SceneTest::SetUp();
+    for (Star& s : stars_) s = {1, 1, 200};
+  }
+  StarField stars_{};
+};
+
+TEST_F(StarfieldTest, GivenNegativeOffsetsWhenProjectedThenTheDivisionTruncatesTowardZero) {
   struct Case {
     Star star;
     int sx, sy;
@@ -36,17 +47,6 @@ TEST(ProjectStarTest, GivenNegativeOffsetsWhenProjectedThenTheDivisionTruncatesT
     EXPECT_EQ(p.sy, c.sy) << c.star.x << "," << c.star.y << "," << c.star.z;
   }
 }
-
-class StarfieldTest : public SceneTest {
- protected:
-  // Every star but the first far away on the line of sight of (1, 1), where
-  // it stays in bounds for the whole test.
-  void SetUp() override {
-    SceneTest::SetUp();
-    for (Star& s : stars_) s = {1, 1, 200};
-  }
-  StarField stars_{};
-};
 
 TEST_F(StarfieldTest, GivenAFreshSeedWhenStarsArePlacedThenDepthsRunFrom2To201AndNoneSitsOnTheCentre) {
   toolkit::RandomSeed = 12345;

@@ -73,7 +73,7 @@ class NoiseSink : public platform::FrameSink {
   bool mixed_levels = false;
 };
 
-class StaticNoiseTest : public testing_support::PcTest {
+class TitleNoiseTest : public testing_support::PcFixture {
  protected:
   void Configure(platform::PcConfig& config) override {
     config.costs = platform::CostTable{};
@@ -82,7 +82,7 @@ class StaticNoiseTest : public testing_support::PcTest {
     config.sink = &noise;
   }
   void SetUp() override {
-    PcTest::SetUp();
+    PcFixture::SetUp();
     vga::EnterGraphicsMode();
     scenes::StaticNoise();
     noise.Snapshot(platform::g_pc.dac.registers.data(), platform::g_pc.display.plane.data());
@@ -90,7 +90,7 @@ class StaticNoiseTest : public testing_support::PcTest {
   NoiseSink noise;
 };
 
-TEST_F(StaticNoiseTest, GivenFiveThousandFramesWhenRunThenGreyLevelFollowsTheSchedule) {
+TEST_F(TitleNoiseTest, GivenFiveThousandFramesWhenRunThenGreyLevelFollowsTheSchedule) {
   ASSERT_EQ(noise.levels.size(), 5000u);
   struct Band { int first, last, level; };
   for (const Band band : {Band{1, 79, 63}, Band{80, 159, 62}, Band{160, 239, 61}, Band{4880, 4959, 2},
@@ -109,7 +109,7 @@ TEST_F(StaticNoiseTest, GivenFiveThousandFramesWhenRunThenGreyLevelFollowsTheSch
   EXPECT_FALSE(noise.mixed_levels);
 }
 
-TEST_F(StaticNoiseTest, GivenNoiseDoneWhenDacReadThenEntriesOneToSixtyFourAreBlackOrGreyOne) {
+TEST_F(TitleNoiseTest, GivenNoiseDoneWhenDacReadThenEntriesOneToSixtyFourAreBlackOrGreyOne) {
   const auto dac = DacNow();
   for (int entry = 1; entry <= 64; ++entry) {
     for (int c = 0; c < 3; ++c) {
@@ -119,7 +119,7 @@ TEST_F(StaticNoiseTest, GivenNoiseDoneWhenDacReadThenEntriesOneToSixtyFourAreBla
   }
 }
 
-TEST_F(StaticNoiseTest, GivenFillWhenDoneThenColumnByColumnColoursOneToSixtyThree) {
+TEST_F(TitleNoiseTest, GivenFillWhenDoneThenColumnByColumnColoursOneToSixtyThree) {
   // The first snapshot is taken after the fill and the draw of entry 1.
   EXPECT_EQ(noise.draws_at_snapshot.front(), 64000 + 1);
   for (const std::uint8_t v : noise.after_fill) {
@@ -128,7 +128,7 @@ TEST_F(StaticNoiseTest, GivenFillWhenDoneThenColumnByColumnColoursOneToSixtyThre
   }
 }
 
-TEST_F(StaticNoiseTest, GivenNoiseFramesWhenDrawnThenLastColumnAndRowKeepTheFill) {
+TEST_F(TitleNoiseTest, GivenNoiseFramesWhenDrawnThenLastColumnAndRowKeepTheFill) {
   const std::uint8_t* screen = platform::g_pc.display.plane.data();
   for (int y = 0; y < 200; ++y) EXPECT_EQ(screen[y * 320 + 319], noise.after_fill[y * 320 + 319]) << y;
   for (int x = 0; x < 320; ++x) EXPECT_EQ(screen[199 * 320 + x], noise.after_fill[199 * 320 + x]) << x;
@@ -136,7 +136,7 @@ TEST_F(StaticNoiseTest, GivenNoiseFramesWhenDrawnThenLastColumnAndRowKeepTheFill
   for (int i = 0; i < 64000; ++i) ASSERT_TRUE(screen[i] >= 1 && screen[i] <= 63) << i;
 }
 
-TEST_F(StaticNoiseTest, GivenFrameWithCountZeroWhenRunThenNoPixelDrawnButEntriesStillSet) {
+TEST_F(TitleNoiseTest, GivenFrameWithCountZeroWhenRunThenNoPixelDrawnButEntriesStillSet) {
   // Draws per noise frame: 64 entries, the count, three per pixel.
   ASSERT_EQ(noise.draws_at_snapshot.size(), 5001u);
   int zero_count_frames = 0;
@@ -160,10 +160,10 @@ void LoadBuiltFont() {
   std::memcpy(toolkit::GlyphFont.data(), bytes.data(), bytes.size());
 }
 
-class TitleSceneTest : public testing_support::PcTest {
+class TitleTest : public testing_support::PcFixture {
  protected:
   void SetUp() override {
-    PcTest::SetUp();
+    PcFixture::SetUp();
     LoadBuiltFont();
     vga::EnterGraphicsMode();
     captured = DacNow();
@@ -172,7 +172,7 @@ class TitleSceneTest : public testing_support::PcTest {
   std::array<std::uint8_t, 768> captured{};
 };
 
-TEST_F(TitleSceneTest, GivenSceneDoneThenSavedIsCapturedAndWorkingIsRotatedBy200) {
+TEST_F(TitleTest, GivenSceneDoneThenSavedIsCapturedAndWorkingIsRotatedBy200) {
   const auto dac = DacNow();
   for (int i = 0; i < 256; ++i) {
     const auto& s = toolkit::SavedPalette[i];
@@ -187,7 +187,7 @@ TEST_F(TitleSceneTest, GivenSceneDoneThenSavedIsCapturedAndWorkingIsRotatedBy200
   EXPECT_TRUE(dac[0] == captured[0] && dac[1] == captured[1] && dac[2] == captured[2]);
 }
 
-TEST_F(TitleSceneTest, GivenSceneDoneThenSpeakerOffAndPacedByRetracesAndDelays) {
+TEST_F(TitleTest, GivenSceneDoneThenSpeakerOffAndPacedByRetracesAndDelays) {
   EXPECT_EQ(platform::g_pc.speaker.ReadPort61() & 0x03, 0);
   EXPECT_FALSE(platform::g_pc.speaker.sounding);
   // 163 jingle retraces, 30 s of busy waits, then 200 rotations of two
@@ -198,7 +198,7 @@ TEST_F(TitleSceneTest, GivenSceneDoneThenSpeakerOffAndPacedByRetracesAndDelays) 
   EXPECT_EQ(sink.frame_times.back(), platform::g_pc.clock.now);
 }
 
-TEST_F(TitleSceneTest, GivenSceneDoneThenOnlyTheThreeLinesShowInColours64To254) {
+TEST_F(TitleTest, GivenSceneDoneThenOnlyTheThreeLinesShowInColours64To254) {
   const std::uint8_t* screen = platform::g_pc.display.plane.data();
   int ink = 0;
   for (int y = 0; y < 200; ++y) {
@@ -215,7 +215,7 @@ TEST_F(TitleSceneTest, GivenSceneDoneThenOnlyTheThreeLinesShowInColours64To254) 
   EXPECT_GT(ink, 0);
 }
 
-TEST_F(TitleSceneTest, GivenSeedZeroWhenRunAgainThenSameScreenAndPalette) {
+TEST_F(TitleTest, GivenSeedZeroWhenRunAgainThenSameScreenAndPalette) {
   const std::vector<std::uint8_t> first(platform::g_pc.display.plane.begin(), platform::g_pc.display.plane.begin() + 64000);
   const auto first_dac = DacNow();
   PowerOn();

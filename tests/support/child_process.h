@@ -1,86 +1,105 @@
 #pragma once
-// A program started in the background for the front-end tests, with its own
-// environment, that can be signalled and waited for with a time limit.
+// A program started as a child the way a shell would start it, for the
+// tests and the benchmarks alike: its own working directory and
+// environment, standard input from /dev/null, standard output captured,
+// handed to a descriptor of the caller's or on a pseudo-terminal, standard
+// error captured and passed on line by line as it arrives. It can be
+// signalled and watched through /proc while it runs; at its end come its
+// exit code, its output, its wall and CPU time and its peak memory.
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/types.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-// WaitUntil comes from here too.
-#include "support/child_program.h"
+#include "support/host.h"
 
 namespace testing_support {
 
-inline bool ToolAvailable(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+struct ChildSetup {
+  // Empty: the built quorl program. A name without a slash is looked up on PATH.
+  std::filesystem::path program;
+  // NAME=value entries added to (or replacing those of) this process's environment.
+  std::vector<std::string> set_environment;
+  std::vector<std::string> unset_environment;
+  // -1: standard output is captured into ProgramResult::out.
+  int stdout_fd = -1;
+  // Standard output on a 120 x 40 pseudo-terminal that becomes the child's
+  // controlling terminal; what it shows is read and dropped.
+  bool stdout_on_pty = false;
+  // Pins the child to these cores; empty: wherever it may run.
+  std::vector<int> cpus;
+  // Called on a reader thread for each line of standard error, with the
+  // seconds since the start at which it arrived.
+  std::function<void(const std::string& line, double at_s)> on_stderr_line;
+};
+
+struct ProgramResult {
+  // 128 + the signal for a child killed by one; -1 for one that did not end in time.
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+  double wall_s = 0;
+  double cpu_s = 0;  // user + system
+  long max_rss_kb = 0;
+};
 
 class ChildProcess {
  public:
-  // Runs program with arguments in cwd; environment entries are added;
-  // standard output and error go to the given files (or /dev/null).
-  ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-               const std::filesystem::path& cwd, const std::vector<std::string>& environment,
-               const std::string& output_path = "/dev/null") {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::setpgid(0, 0);
-      if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-      const std::string out = output_path;
-      if (std::freopen(out.c_str(), "w", stdout) == nullptr) ::_exit(126);
-      if (std::freopen((out == "/dev/null" ? out : out + ".err").c_str(), "w", stderr) == nullptr) ::_exit(126);
-      for (const auto& assignment : environment) ::putenv(const_cast<char*>(assignment.c_str()));
-      std::vector<std::string> copies;
-      copies.push_back(program);
-      copies.insert(copies.end(), arguments.begin(), arguments.end());
-      std::vector<char*> argv;
-      for (auto& a : copies) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execvp(program.c_str(), argv.data());
-      ::_exit(127);
-    }
-  }
-  ~ChildProcess() {
-    if (pid_ > 0 && !exited_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
+  ChildProcess(const std::vector<std::string>& arguments, const std::filesystem::path& cwd,
+               const ChildSetup& setup = {});
+  // A child still running gets SIGTERM, then SIGKILL if it has not ended 5 s later.
+  ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  void Signal(int signal) const { ::kill(pid_, signal); }
-  bool Running() {
-    if (exited_) return false;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) Finish(status);
-    return !exited_;
-  }
-  // The exit code (128 + signal when killed), or -1 when still running after timeout.
-  int Wait(std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (Running() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return exited_ ? exit_code_ : -1;
-  }
   pid_t pid() const { return pid_; }
+  void Signal(int signal_number) const;
+  // The state letter of /proc/PID/stat: R running, S sleeping, Z ended...
+  char State() const;
+  // True while the child has not ended (a zombie has ended).
+  bool Running() const;
+  // True once the child's main thread sleeps for a while: a headless run
+  // sleeps on its own only while the Mandelbrot scene's worker threads
+  // compute, so anywhere else it is blocked in a system call.
+  bool Blocked() const;
+  // A field of /proc/PID/status in kB (VmRSS, VmHWM), while it runs.
+  std::optional<long> StatusKilobytes(const std::string& field) const;
+  // The child's user + system CPU seconds so far, from /proc/PID/stat.
+  std::optional<double> CpuSeconds() const;
+  double SecondsSinceStart() const;
+  // Sleeps (never spins) until this many seconds after the start.
+  void SleepUntil(double seconds_since_start) const;
+
+  // Waits for the end and collects the result (again on later calls).
+  ProgramResult Wait();
+  // The same within a time limit: a child still running then is killed
+  // and its exit code given as -1.
+  ProgramResult Wait(std::chrono::milliseconds timeout);
 
  private:
-  void Finish(int status) {
-    exited_ = true;
-    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
+  bool Reap(bool block);
+  void Drain(const std::stop_token& stop);
+
   pid_t pid_ = -1;
-  bool exited_ = false;
-  int exit_code_ = -1;
+  int stdout_pipe_ = -1;
+  int stderr_pipe_ = -1;
+  int pty_master_ = -1;
+  std::chrono::steady_clock::time_point start_{};
+  std::function<void(const std::string&, double)> on_stderr_line_;
+  std::optional<ProgramResult> result_;
+  std::string out_;
+  std::string err_;
+  std::jthread drain_thread_;
 };
+
+// Runs the built quorl program to its end.
+ProgramResult RunProgram(const std::vector<std::string>& arguments, const std::filesystem::path& cwd,
+                         const ChildSetup& setup = {});
 
 }  // namespace testing_support

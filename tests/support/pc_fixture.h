@@ -31,7 +31,7 @@ class RecordingSink : public platform::FrameSink {
   std::size_t stop_after_frames = 0;
 };
 
-class PcTest : public ::testing::Test {
+class PcFixture : public ::testing::Test {
  protected:
   void PowerOn(const std::string& preset = "max") {
     platform::PcConfig config;

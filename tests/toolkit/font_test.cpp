@@ -19,7 +19,7 @@ namespace {
 
 using Plane = std::vector<std::uint8_t>;
 
-class WriteBigTextTest : public ::testing::Test {
+class FontTest : public ::testing::Test {
  protected:
   void SetUp() override {
     driver::PowerOn({});
@@ -53,7 +53,7 @@ class WriteBigTextTest : public ::testing::Test {
   }
 };
 
-TEST_F(WriteBigTextTest, GivenEmptyStringWhenWrittenInRandomColoursThenNothingIsDrawnAndNoNumberIsDrawn) {
+TEST_F(FontTest, GivenEmptyStringWhenWrittenInRandomColoursThenNothingIsDrawnAndNoNumberIsDrawn) {
   for (char ch = ' '; ch <= 'Z'; ++ch) FillGlyph(ch);
   FillScreen(3);
   toolkit::WriteBigText(0, 0, "", 256);
@@ -61,7 +61,7 @@ TEST_F(WriteBigTextTest, GivenEmptyStringWhenWrittenInRandomColoursThenNothingIs
   EXPECT_EQ(std::count(platform::g_pc.display.plane.begin(), platform::g_pc.display.plane.begin() + 64000, 3), 64000);
 }
 
-TEST_F(WriteBigTextTest, GivenOneInkByteWhenWrittenAtOriginThenOnlyItsTwoByFourBlockChanges) {
+TEST_F(FontTest, GivenOneInkByteWhenWrittenAtOriginThenOnlyItsTwoByFourBlockChanges) {
   struct Case {
     int row, column;
     int first_x, first_y;
@@ -81,7 +81,7 @@ TEST_F(WriteBigTextTest, GivenOneInkByteWhenWrittenAtOriginThenOnlyItsTwoByFourB
   }
 }
 
-TEST_F(WriteBigTextTest, GivenColourBelow255WhenWrittenThenEveryPixelTakesItsLowByteAndNoNumberIsDrawn) {
+TEST_F(FontTest, GivenColourBelow255WhenWrittenThenEveryPixelTakesItsLowByteAndNoNumberIsDrawn) {
   struct Case {
     std::int16_t colour;
     std::uint8_t pixel;
@@ -100,7 +100,7 @@ TEST_F(WriteBigTextTest, GivenColourBelow255WhenWrittenThenEveryPixelTakesItsLow
   }
 }
 
-TEST_F(WriteBigTextTest, GivenColour255Or256WhenWrittenThenEachPixelTakesItsOwnDrawIn64To254) {
+TEST_F(FontTest, GivenColour255Or256WhenWrittenThenEachPixelTakesItsOwnDrawIn64To254) {
   for (char ch = 'A'; ch <= 'I'; ++ch) FillGlyph(ch);
   std::uint32_t seed_after = 0;
   ReferenceColours(9 * 64 * 8, &seed_after);
@@ -129,7 +129,7 @@ TEST_F(WriteBigTextTest, GivenColour255Or256WhenWrittenThenEachPixelTakesItsOwnD
 // Ink at glyph (row 1, column 0) and (row 0, column 1): scanning column by
 // column reaches the lower-left byte first, so its block takes draws 1..8
 // (block column outer, block row inner) and the upper-right block 9..16.
-TEST_F(WriteBigTextTest, GivenTwoInkBytesWhenWrittenInRandomColoursThenGlyphIsScannedColumnByColumn) {
+TEST_F(FontTest, GivenTwoInkBytesWhenWrittenInRandomColoursThenGlyphIsScannedColumnByColumn) {
   SetInk('A', 1, 0);
   SetInk('A', 0, 1);
   std::uint32_t seed_after = 0;
@@ -150,7 +150,7 @@ TEST_F(WriteBigTextTest, GivenTwoInkBytesWhenWrittenInRandomColoursThenGlyphIsSc
   EXPECT_EQ(toolkit::RandomSeed, seed_after);
 }
 
-TEST_F(WriteBigTextTest, GivenInkValues1And7And255WhenWrittenThenTheyDrawAlike) {
+TEST_F(FontTest, GivenInkValues1And7And255WhenWrittenThenTheyDrawAlike) {
   std::vector<Plane> screens;
   for (const std::uint8_t ink : std::initializer_list<std::uint8_t>{1, 7, 255}) {
     SetUp();
@@ -165,7 +165,7 @@ TEST_F(WriteBigTextTest, GivenInkValues1And7And255WhenWrittenThenTheyDrawAlike) 
 }
 
 // Every glyph but the blank fully inked, so each cell shows as a solid block.
-TEST_F(WriteBigTextTest, GivenNineCharactersAtXZeroWhenWrittenThenCellsCoverColumns35To306) {
+TEST_F(FontTest, GivenNineCharactersAtXZeroWhenWrittenThenCellsCoverColumns35To306) {
   for (const std::int16_t y : {std::int16_t{0}, std::int16_t{160}, std::int16_t{-5}}) {
     SCOPED_TRACE("y " + std::to_string(y));
     SetUp();
@@ -188,7 +188,7 @@ TEST_F(WriteBigTextTest, GivenNineCharactersAtXZeroWhenWrittenThenCellsCoverColu
   }
 }
 
-TEST_F(WriteBigTextTest, GivenLeadingBlanksWhenWrittenThenLettersStartTwoCellsRight) {
+TEST_F(FontTest, GivenLeadingBlanksWhenWrittenThenLettersStartTwoCellsRight) {
   for (char ch = '!'; ch <= 'Z'; ++ch) FillGlyph(ch);
   toolkit::WriteBigText(0, 117, "  FOLKS  ", 1);
   for (int x = 0; x < 320; ++x) {
@@ -204,7 +204,7 @@ TEST_F(WriteBigTextTest, GivenLeadingBlanksWhenWrittenThenLettersStartTwoCellsRi
   EXPECT_EQ(Pixel(67, 8), 4);
 }
 
-TEST_F(WriteBigTextTest, GivenCodesOutsideTheFontWhenWrittenThenTheyOnlyAdvanceThePosition) {
+TEST_F(FontTest, GivenCodesOutsideTheFontWhenWrittenThenTheyOnlyAdvanceThePosition) {
   FillGlyph('Z');
   toolkit::WriteBigText(0, 0, "Za\x7F\xC1[Z", 256);
   EXPECT_NE(Pixel(35, 5), 0);
@@ -216,7 +216,7 @@ TEST_F(WriteBigTextTest, GivenCodesOutsideTheFontWhenWrittenThenTheyOnlyAdvanceT
   EXPECT_EQ(seed_written, seed_after_two_glyphs);
 }
 
-TEST(BuiltFontTest, GivenBuiltFontFileThenItHoldsABlankAnd58InkedGlyphsInsideTheirMargins) {
+TEST_F(FontTest, GivenBuiltFontFileThenItHoldsABlankAnd58InkedGlyphsInsideTheirMargins) {
   std::ifstream in(QUORL_FONT, std::ios::binary);
   ASSERT_TRUE(in) << QUORL_FONT;
   const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

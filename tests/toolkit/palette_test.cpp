@@ -10,10 +10,10 @@ using toolkit::PaletteEntry;
 using toolkit::SavedPalette;
 using toolkit::WorkingPalette;
 
-class PaletteTest : public testing_support::PcTest {
+class PaletteTest : public testing_support::PcFixture {
  protected:
   void SetUp() override {
-    PcTest::SetUp();
+    PcFixture::SetUp();
     for (int i = 0; i < 256; ++i) {
       vga::SetDacEntry(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i & 63),
                        static_cast<std::uint8_t>(i >> 2), static_cast<std::uint8_t>((i * 5) & 63));

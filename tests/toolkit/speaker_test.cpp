@@ -2,14 +2,15 @@
 
 #include <vector>
 
+#include "support/jingle.h"
 #include "support/pc_fixture.h"
 #include "toolkit/speaker.h"
 
 namespace {
 
-using testing_support::PcTest;
+class SpeakerTest : public testing_support::PcFixture {};
 
-TEST_F(PcTest, GivenFrequenciesWhenToneStartedThenTimerGetsTruncatedDivisorLowByteFirst) {
+TEST_F(SpeakerTest, GivenFrequenciesWhenToneStartedThenTimerGetsTruncatedDivisorLowByteFirst) {
   struct Case {
     std::uint16_t hz;
     std::uint32_t reload;
@@ -21,7 +22,7 @@ TEST_F(PcTest, GivenFrequenciesWhenToneStartedThenTimerGetsTruncatedDivisorLowBy
   }
 }
 
-TEST_F(PcTest, GivenToneAndSilenceWhenCalledThenOnlyGateBitsOfPort61Change) {
+TEST_F(SpeakerTest, GivenToneAndSilenceWhenCalledThenOnlyGateBitsOfPort61Change) {
   platform::Out(0x61, 0xA4);
   toolkit::PlayTone(1100);
   EXPECT_EQ(platform::In(0x61), 0xA7);
@@ -29,39 +30,36 @@ TEST_F(PcTest, GivenToneAndSilenceWhenCalledThenOnlyGateBitsOfPort61Change) {
   EXPECT_EQ(platform::In(0x61), 0xA4);
 }
 
-TEST_F(PcTest, GivenTitleJingleWhenPlayedThenEveryStepOneRetraceApartAndSilentAfter) {
+TEST_F(SpeakerTest, GivenTitleJingleWhenPlayedThenEveryStepOneRetraceApartAndSilentAfter) {
   toolkit::PlayTitleJingle();
   EXPECT_EQ(platform::g_pc.clock.now / platform::kFramePeriodTicks, 163);
   EXPECT_EQ(platform::In(0x61) & 0x03, 0);
-  // The sounding changes in order: a change per new frequency, the turning
-  // frequencies set twice in a row count once.
-  std::vector<int> heard;
+  // The speaker's changes in order, 0 for a silence. Setting the reload it
+  // already sounds is no change: a row that starts on the step the row
+  // before ended on starts one step further.
+  struct Row {
+    int first_step, last_step;
+    bool silence_after;
+  };
+  const Row rows[] = {{1, 15, false}, {14, 1, false}, {2, 20, true}, {1, 18, true}, {1, 15, false}, {14, 1, true}};
+  std::vector<std::uint32_t> expected;
+  for (const Row& row : rows) {
+    const int direction = row.last_step >= row.first_step ? 1 : -1;
+    for (int step = row.first_step; step != row.last_step + direction; step += direction) {
+      expected.push_back(testing_support::JingleReload(step));
+    }
+    if (row.silence_after) expected.push_back(0);
+  }
   std::vector<platform::SpeakerChange> all = sink.speaker;
   all.insert(all.end(), platform::g_pc.speaker.changes.begin(), platform::g_pc.speaker.changes.end());
-  int silences = 0;
+  std::vector<std::uint32_t> heard;
   for (const auto& change : all) {
+    heard.push_back(change.sounding ? change.reload : 0);
     if (change.sounding) {
-      heard.push_back(static_cast<int>(platform::kPitClockHz / change.reload));
       EXPECT_EQ(change.time % platform::kFramePeriodTicks, 0) << "tones start at a retrace";
-    } else {
-      ++silences;
     }
   }
-  std::vector<int> expected;
-  const auto heard_hz = [](int i) {
-    const auto reload = platform::kPitClockHz / static_cast<std::uint32_t>(1000 + 100 * i);
-    return static_cast<int>(platform::kPitClockHz / reload);
-  };
-  auto up = [&](int last) { for (int i = 1; i <= last; ++i) expected.push_back(heard_hz(i)); };
-  auto down = [&](int first) { for (int i = first; i >= 1; --i) expected.push_back(heard_hz(i)); };
-  up(15); down(15); up(20); up(18); up(15); down(15);
-  // Repeated turning frequencies make no new change.
-  std::vector<int> deduplicated;
-  for (int f : expected) {
-    if (deduplicated.empty() || deduplicated.back() != f) deduplicated.push_back(f);
-  }
-  EXPECT_EQ(heard, deduplicated);
-  EXPECT_EQ(silences, 3);
+  EXPECT_EQ(heard, expected);
 }
 
 }  // namespace

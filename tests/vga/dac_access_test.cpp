@@ -5,9 +5,9 @@
 
 namespace {
 
-using testing_support::PcTest;
+class DacAccessTest : public testing_support::PcFixture {};
 
-TEST_F(PcTest, GivenEveryEntryAndIntensityWhenSetThenReadBackUnchanged) {
+TEST_F(DacAccessTest, GivenEveryEntryAndIntensityWhenSetThenReadBackUnchanged) {
   for (int i = 0; i < 256; ++i) {
     const auto v = static_cast<std::uint8_t>(i & 63);
     vga::SetDacEntry(static_cast<std::uint8_t>(i), v, static_cast<std::uint8_t>(63 - v),
@@ -25,7 +25,7 @@ TEST_F(PcTest, GivenEveryEntryAndIntensityWhenSetThenReadBackUnchanged) {
   }
 }
 
-TEST_F(PcTest, GivenEntry255WhenSetInTextModeThenTextColoursUnchanged) {
+TEST_F(DacAccessTest, GivenEntry255WhenSetInTextModeThenTextColoursUnchanged) {
   platform::SetVideoMode(platform::VideoMode::Text03h);
   const auto before = platform::g_pc.dac.registers;
   vga::SetDacEntry(255, 63, 63, 63);
@@ -35,7 +35,7 @@ TEST_F(PcTest, GivenEntry255WhenSetInTextModeThenTextColoursUnchanged) {
   }
 }
 
-TEST_F(PcTest, GivenConsecutiveWaitsWhenCountedThenEachIsOneFrame) {
+TEST_F(DacAccessTest, GivenConsecutiveWaitsWhenCountedThenEachIsOneFrame) {
   // Start part-way through a frame, as after other work.
   platform::Spend(platform::kFramePeriodTicks / 3);
   for (int n = 1; n <= 70; ++n) vga::WaitVerticalRetrace();

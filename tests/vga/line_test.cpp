@@ -11,7 +11,7 @@ namespace {
 
 using Points = std::vector<std::pair<int, int>>;
 
-class LineTest : public testing_support::PcTest {
+class LineTest : public testing_support::PcFixture {
  protected:
   // The pixels a line sets, in plotting order, found by numbering the stores.
   Points Draw(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {

@@ -7,10 +7,9 @@
 
 namespace {
 
-using testing_support::PcTest;
 using vga::DisplaySurface;
 
-class SurfaceTest : public PcTest {
+class SurfaceTest : public testing_support::PcFixture {
  protected:
   std::uint8_t* plane = DisplaySurface.plane;
   int CountOf(std::uint8_t colour) const {

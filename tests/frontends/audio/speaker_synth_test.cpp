@@ -101,13 +101,13 @@ class SpeakerSink : public testing_support::RecordingSink {
   }
 };
 
-class SpeakerSynthJingleTest : public testing_support::PcTest {
+class SpeakerSynthTest : public testing_support::PcFixture {
  protected:
   void Configure(platform::PcConfig& config) override { config.sink = &end_sink; }
   SpeakerSink end_sink;
 };
 
-TEST_F(SpeakerSynthJingleTest, GivenTheTitleJingleWhenRenderedThenEachStepSoundsAtItsFrequencyAndTheGapsAreSilent) {
+TEST_F(SpeakerSynthTest, GivenTheTitleJingleWhenRenderedThenEachStepSoundsAtItsFrequencyAndTheGapsAreSilent) {
   toolkit::PlayTitleJingle();
   platform::EndRun(platform::EndReason::Completed);
   const std::vector<SpeakerChange> changes = end_sink.speaker;
@@ -141,7 +141,35 @@ TEST_F(SpeakerSynthJingleTest, GivenTheTitleJingleWhenRenderedThenEachStepSounds
   EXPECT_GT(Rms(samples, sample_of(changes[0].time) + 100, sample_of(changes[1].time)), 3000.0);
 }
 
-TEST(SpeakerSynthTest, GivenASteadyToneWhenAnalysedThenThereAreNoAliasesAndLittleAbove20kHz) {
+TEST_F(SpeakerSynthTest, GivenCountZeroFromTheTimerWhenRenderedThenEdgesEvery32768Counts) {
+  platform::Out(0x43, 0xB6);
+  platform::Out(0x42, 0x00);
+  platform::Out(0x42, 0x00);
+  platform::Out(0x61, static_cast<std::uint8_t>(platform::In(0x61) | 3));
+  platform::Delay(1000);
+  platform::EndRun(platform::EndReason::Completed);
+  const std::vector<SpeakerChange> changes = end_sink.speaker;
+  // A reload of 0 would put every edge of the wave at the same instant.
+  ASSERT_EQ(changes.size(), 1u);
+  ASSERT_EQ(changes[0].reload, 65536u);
+  const std::vector<std::int16_t> samples = RenderInFrames(changes, kTicksPerSecond);
+  ASSERT_EQ(samples.size(), static_cast<std::size_t>(kRate));
+  // An edge is a step of the whole wave within a few samples; the gate's
+  // ramp and the high-pass decay between edges move far less per sample.
+  std::vector<std::size_t> edges;
+  for (std::size_t i = 1; i < samples.size(); ++i) {
+    const bool steep = std::abs(samples[i] - samples[i - 1]) > 2000;
+    if (steep && (edges.empty() || i - edges.back() > 100)) edges.push_back(i);
+  }
+  // 18.2 Hz: an edge every 32,768 counts, 1,318.4 samples, the first after
+  // 32,768 counts too; 36 of them within the second.
+  const double samples_per_edge = 32768.0 * kRate / platform::kPitClockHz;
+  ASSERT_EQ(edges.size(), 36u);
+  EXPECT_NEAR(static_cast<double>(edges.front()), samples_per_edge + kDelaySamples, 3.0);
+  EXPECT_NEAR(static_cast<double>(edges.back() - edges.front()), 35 * samples_per_edge, 3.0);
+}
+
+TEST_F(SpeakerSynthTest, GivenASteadyToneWhenAnalysedThenThereAreNoAliasesAndLittleAbove20kHz) {
   // 2,496.2 Hz, an even reload for an even duty cycle: its harmonics above
   // 24 kHz would fold back between them.
   const std::vector<SpeakerChange> changes = {{0, 478, true}};
@@ -170,7 +198,7 @@ TEST(SpeakerSynthTest, GivenASteadyToneWhenAnalysedThenThereAreNoAliasesAndLittl
   EXPECT_LT(above_20k / harmonics, 0.01);
 }
 
-TEST(SpeakerSynthTest, GivenGateChangesWhenRenderedThenTheConeMovesNoFasterThanInTheSteadyTone) {
+TEST_F(SpeakerSynthTest, GivenGateChangesWhenRenderedThenTheConeMovesNoFasterThanInTheSteadyTone) {
   const Ticks ms = platform::kTicksPerMs;
   const std::vector<SpeakerChange> changes = {{10 * ms + 123, 1084, true}, {60 * ms + 777, 1084, false},
                                               {70 * ms, 397, true},        {71 * ms, 397, false},
@@ -187,7 +215,7 @@ TEST(SpeakerSynthTest, GivenGateChangesWhenRenderedThenTheConeMovesNoFasterThanI
   EXPECT_EQ(largest_step(0, 10 * kRate / 1000 + kDelaySamples), 0);
 }
 
-TEST(SpeakerSynthTest, GivenAnHourRenderedFrameByFrameThenTheSampleCountIsExactAndALateToneIsOnTime) {
+TEST_F(SpeakerSynthTest, GivenAnHourRenderedFrameByFrameThenTheSampleCountIsExactAndALateToneIsOnTime) {
   const Ticks hour = 3600 * kTicksPerSecond;
   const Ticks late_tone = hour - kTicksPerSecond / 2 + 12'345;
   const std::vector<SpeakerChange> changes = {{late_tone, 1084, true}};
@@ -198,7 +226,7 @@ TEST(SpeakerSynthTest, GivenAnHourRenderedFrameByFrameThenTheSampleCountIsExactA
   EXPECT_NEAR(static_cast<double>(first_sound - samples.begin()), static_cast<double>(expected), 1.0);
 }
 
-TEST(SpeakerSynthTest, GivenAnAnchorWhenRenderingThenSamplesStartThereAndCountsMatchTheDuration) {
+TEST_F(SpeakerSynthTest, GivenAnAnchorWhenRenderingThenSamplesStartThereAndCountsMatchTheDuration) {
   SpeakerSynth synth(kRate);
   const Ticks start = 1000 * kFramePeriodTicks;
   synth.Anchor(start);

@@ -11,14 +11,14 @@
 #include <fstream>
 #include <iterator>
 
-#include "support/child_program.h"
-#include "support/run_program.h"
+#include "support/child_process.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing_support::ChildProgram;
+using testing_support::ChildProcess;
 using testing_support::ChildSetup;
 using testing_support::ProgramResult;
 using testing_support::ScratchDirectory;
@@ -48,7 +48,7 @@ struct Held {
 Held HoldAtTheFont(const std::vector<std::string>& arguments, const ChildSetup& setup) {
   ScratchDirectory dir;
   EXPECT_EQ(::mkfifo((dir.path() / "BIOSTEXT.DAT").c_str(), 0644), 0);
-  ChildProgram child(arguments, dir.path(), setup);
+  ChildProcess child(arguments, dir.path(), setup);
   Held held;
   EXPECT_TRUE(WaitUntil([&] { return !child.Running() || child.Blocked(); }, 30s));
   EXPECT_TRUE(child.Running()) << "the run should hold at the font";
@@ -60,7 +60,7 @@ Held HoldAtTheFont(const std::vector<std::string>& arguments, const ChildSetup& 
 
 bool Mapped(const std::string& maps, const std::string& name) { return maps.find(name) != std::string::npos; }
 
-TEST(ModuleLoaderTest, GivenRunsWithoutWindowSoundOrVideoWhenTheyHoldThenNeitherSdlNorFfmpegIsMapped) {
+TEST(LoaderTest, GivenRunsWithoutWindowSoundOrVideoWhenTheyHoldThenNeitherSdlNorFfmpegIsMapped) {
   const std::vector<std::vector<std::string>> runs = {
       {"--frontend=headless", "--speed=p60"},
       {"--speed=p60"},  // no display, no terminal: the default is headless
@@ -80,7 +80,7 @@ TEST(ModuleLoaderTest, GivenRunsWithoutWindowSoundOrVideoWhenTheyHoldThenNeither
 
 // Started through a link in another directory, the program still finds the
 // modules beside the executable itself.
-TEST(ModuleLoaderTest, GivenRecordThroughALinkToTheProgramWhenItHoldsThenFfmpegIsMappedButNotSdl) {
+TEST(LoaderTest, GivenRecordThroughALinkToTheProgramWhenItHoldsThenFfmpegIsMappedButNotSdl) {
   ScratchDirectory links;
   fs::create_symlink(QUORL_BINARY, links.path() / "quorl");
   const Held held = HoldAtTheFont({"--frontend=headless", "--record=run.mkv"}, NoDisplay(links.path() / "quorl"));
@@ -90,7 +90,7 @@ TEST(ModuleLoaderTest, GivenRecordThroughALinkToTheProgramWhenItHoldsThenFfmpegI
   EXPECT_EQ(held.result.exit_code, 255);
 }
 
-class MissingModuleTest : public ::testing::Test {
+class LoaderMissingModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     program_ = bin_.path() / "quorl";
@@ -100,7 +100,7 @@ class MissingModuleTest : public ::testing::Test {
   }
 
   ProgramResult Run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
-    ChildProgram child(arguments, dir_.path(), NoDisplay(program_, environment));
+    ChildProcess child(arguments, dir_.path(), NoDisplay(program_, environment));
     return child.Wait();
   }
 
@@ -109,7 +109,7 @@ class MissingModuleTest : public ::testing::Test {
   fs::path program_;
 };
 
-TEST_F(MissingModuleTest, GivenNoModulesBesideTheProgramWhenAskedForVideoOrAWindowThenOneLineAndExit2) {
+TEST_F(LoaderMissingModuleTest, GivenNoModulesBesideTheProgramWhenAskedForVideoOrAWindowThenOneLineAndExit2) {
   struct Case {
     std::vector<std::string> arguments;
     std::string line_start;
@@ -132,7 +132,7 @@ TEST_F(MissingModuleTest, GivenNoModulesBesideTheProgramWhenAskedForVideoOrAWind
 }
 
 // Where the window was only the default choice, the run goes on without it.
-TEST_F(MissingModuleTest, GivenADisplayButNoSdlModuleWhenRunByDefaultThenItRunsHeadless) {
+TEST_F(LoaderMissingModuleTest, GivenADisplayButNoSdlModuleWhenRunByDefaultThenItRunsHeadless) {
   const ProgramResult result = Run({"--speed=max", "--wav=run.wav"}, {"DISPLAY=:0"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_NE(result.out.find("SEE YA - MERVOK"), std::string::npos);

@@ -24,7 +24,7 @@ std::size_t Count(const std::string& text, const std::string& what) {
   return count;
 }
 
-TEST(HalfBlockPainterTest, GivenTerminalSizesWhenFittedThenThePictureKeeps4To3WithSquareHalfBlocks) {
+TEST(HalfBlocksTest, GivenTerminalSizesWhenFittedThenThePictureKeeps4To3WithSquareHalfBlocks) {
   struct Case {
     int columns, rows, width, height;
   };
@@ -45,7 +45,7 @@ TEST(HalfBlockPainterTest, GivenTerminalSizesWhenFittedThenThePictureKeeps4To3Wi
   }
 }
 
-TEST(HalfBlockPainterTest, GivenAPictureWhenPaintedThenUpperPixelsAreForegroundAndLowerBackgroundIn24BitColour) {
+TEST(HalfBlocksTest, GivenAPictureWhenPaintedThenUpperPixelsAreForegroundAndLowerBackgroundIn24BitColour) {
   // 64 x 24 cells: each cell 5 pixels wide.
   HalfBlockPainter painter;
   painter.Resize(64, 24);
@@ -61,7 +61,7 @@ TEST(HalfBlockPainterTest, GivenAPictureWhenPaintedThenUpperPixelsAreForegroundA
   EXPECT_EQ(out.find("\x1b[38;2;0;0;255m\x1b[48;2;255;0;0m"), std::string::npos) << "blue above red";
 }
 
-TEST(HalfBlockPainterTest, GivenAPaintedPictureWhenOneAreaChangesThenOnlyItsCellsAreRedrawn) {
+TEST(HalfBlocksTest, GivenAPaintedPictureWhenOneAreaChangesThenOnlyItsCellsAreRedrawn) {
   HalfBlockPainter painter;
   painter.Resize(64, 24);
   Picture picture;
@@ -70,14 +70,24 @@ TEST(HalfBlockPainterTest, GivenAPaintedPictureWhenOneAreaChangesThenOnlyItsCell
   out.clear();
   painter.Paint(picture.pixels.data(), picture.dac.data(), out);
   EXPECT_EQ(Count(out, "\u2580"), 0u);
-  // Two pixel rows inside the cell in column 10, row 3 (pixel rows 25 to 33).
-  for (int y = 27; y < 29; ++y) {
-    for (int x = 50; x < 55; ++x) picture.pixels[static_cast<std::size_t>(y * 320 + x)] = 1;
+  // Two pixel rows inside one cell of row 3, whose upper half shows pixel
+  // rows 25 to 28 and lower half 29 to 32: a change to either half alone
+  // redraws that cell.
+  struct Change {
+    int first_row, cell_column;
+    const char* cursor;
+  };
+  for (const Change c : {Change{27, 10, "\x1b[4;11H"}, Change{30, 20, "\x1b[4;21H"}}) {
+    for (int y = c.first_row; y < c.first_row + 2; ++y) {
+      for (int x = 5 * c.cell_column; x < 5 * c.cell_column + 5; ++x) {
+        picture.pixels[static_cast<std::size_t>(y * 320 + x)] = 1;
+      }
+    }
+    out.clear();
+    painter.Paint(picture.pixels.data(), picture.dac.data(), out);
+    EXPECT_EQ(Count(out, "\u2580"), 1u) << "pixel row " << c.first_row;
+    EXPECT_NE(out.find(c.cursor), std::string::npos) << "pixel row " << c.first_row << ": " << out;
   }
-  out.clear();
-  painter.Paint(picture.pixels.data(), picture.dac.data(), out);
-  EXPECT_EQ(Count(out, "\u2580"), 1u);
-  EXPECT_NE(out.find("\x1b[4;11H"), std::string::npos) << out;
   // A palette change alone changes every cell that shows that colour.
   picture.dac[0] = 10;
   out.clear();

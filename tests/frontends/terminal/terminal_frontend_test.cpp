@@ -8,7 +8,7 @@
 #include <string>
 
 #include "support/child_process.h"
-#include "support/run_program.h"
+#include "support/scratch_directory.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-TEST(WriteAllTest, GivenANonBlockingPipeThatFillsWhenWritingMoreThanItHoldsThenEveryByteArrivesInOrder) {
+TEST(TerminalOutputTest, GivenANonBlockingPipeThatFillsWhenWritingMoreThanItHoldsThenEveryByteArrivesInOrder) {
   int fds[2] = {-1, -1};
   ASSERT_EQ(::pipe(fds), 0);
   ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
@@ -34,7 +34,7 @@ TEST(WriteAllTest, GivenANonBlockingPipeThatFillsWhenWritingMoreThanItHoldsThenE
   EXPECT_EQ(received, text);
 }
 
-TEST(WriteAllTest, GivenAClosedReaderWhenWritingThenItReportsFailureInsteadOfHanging) {
+TEST(TerminalOutputTest, GivenAClosedReaderWhenWritingThenItReportsFailureInsteadOfHanging) {
   int fds[2] = {-1, -1};
   ASSERT_EQ(::pipe(fds), 0);
   ::close(fds[0]);

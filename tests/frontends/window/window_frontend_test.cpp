@@ -5,11 +5,13 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "support/child_process.h"
+#include "support/scratch_directory.h"
+#include "support/virtual_display.h"
 #include "platform/dac.h"
-#include "support/run_program.h"
 
 namespace {
 
@@ -18,10 +20,11 @@ using testing_support::ChildProcess;
 using testing_support::ReadBytes;
 using testing_support::ScratchDirectory;
 using testing_support::ToolAvailable;
+using testing_support::VirtualDisplay;
 using testing_support::WaitUntil;
 
-constexpr int kScreenWidth = 1280;
-constexpr int kScreenHeight = 1024;
+constexpr int kScreenWidth = VirtualDisplay::kWidth;
+constexpr int kScreenHeight = VirtualDisplay::kHeight;
 
 struct Image {
   int width = 0;
@@ -47,51 +50,40 @@ class WindowFrontendTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ToolAvailable("Xvfb") || !ToolAvailable("import")) GTEST_SKIP() << "Xvfb or ImageMagick is not installed";
-    const std::string number = std::to_string(200 + ::getpid() % 500);
-    display_ = ":";
-    display_ += number;
-    const std::string socket = "/tmp/.X11-unix/X" + number;
-    server_ = std::make_unique<ChildProcess>(
-        "Xvfb", std::vector<std::string>{display_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-        dir_.path(), std::vector<std::string>{});
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(socket); }, 10s)) << "Xvfb did not start";
+    display_.emplace();
+    ASSERT_FALSE(display_->display().empty()) << display_->why_not();
     dir_.AddFont();
-  }
-  void TearDown() override {
-    if (server_) server_->Signal(SIGTERM);
   }
 
   std::unique_ptr<ChildProcess> StartQuorl(const std::vector<std::string>& arguments,
                                           const std::vector<std::string>& extra_environment = {}) {
-    environment_ = {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"};
-    environment_.insert(environment_.end(), extra_environment.begin(), extra_environment.end());
-    return std::make_unique<ChildProcess>(QUORL_BINARY, arguments, dir_.path(), environment_,
-                                          (dir_.path() / "quorl.out").string());
+    testing_support::ChildSetup setup;
+    setup.set_environment = {display_->Environment(), "SDL_AUDIODRIVER=dummy"};
+    setup.set_environment.insert(setup.set_environment.end(), extra_environment.begin(), extra_environment.end());
+    return std::make_unique<ChildProcess>(arguments, dir_.path(), setup);
   }
 
   Image Screenshot() {
     const auto shot = dir_.path() / "shot.ppm";
-    const std::string command = "DISPLAY=" + display_ + " import -window root -depth 8 ppm:" + shot.string();
+    const std::string command = display_->Environment() + " import -window root -depth 8 ppm:" + shot.string();
     if (std::system(command.c_str()) != 0) return {};
     return ReadPpm(shot);
   }
 
   ScratchDirectory dir_;
-  std::string display_;
-  std::vector<std::string> environment_;
-  std::unique_ptr<ChildProcess> server_;
+  std::optional<VirtualDisplay> display_;
 };
 
 // Under Xvfb the window draws on its surface by itself; SDL_RENDER_DRIVER
 // set by the user takes it through an SDL renderer instead.
-class WindowPictureTest : public WindowFrontendTest, public ::testing::WithParamInterface<std::vector<std::string>> {};
+class WindowFrontendPictureTest : public WindowFrontendTest, public ::testing::WithParamInterface<std::vector<std::string>> {};
 
-INSTANTIATE_TEST_SUITE_P(Paths, WindowPictureTest,
+INSTANTIATE_TEST_SUITE_P(Paths, WindowFrontendPictureTest,
                          ::testing::Values(std::vector<std::string>{},
                                            std::vector<std::string>{"SDL_RENDER_DRIVER=software"},
                                            std::vector<std::string>{"SDL_RENDER_DRIVER=opengl"}));
 
-TEST_P(WindowPictureTest, GivenTheHeldWalkPictureWhenShownAtScale2ThenTheWindowMatchesTheDumpPixelByPixel) {
+TEST_P(WindowFrontendPictureTest, GivenTheHeldWalkPictureWhenShownAtScale2ThenTheWindowMatchesTheDumpPixelByPixel) {
   // At --speed=max the walk takes no time, and its picture is held for 10 s.
   const std::vector<std::string> common = {"--start-at=walk", "--speed=max", "--clock=12:34:56.78"};
   std::vector<std::string> headless = common;
@@ -130,7 +122,7 @@ TEST_P(WindowPictureTest, GivenTheHeldWalkPictureWhenShownAtScale2ThenTheWindowM
   EXPECT_EQ(shot.rgb[0] | shot.rgb[1] | shot.rgb[2], 0);
 
   quorl->Signal(SIGTERM);
-  EXPECT_EQ(quorl->Wait(3s), 255);
+  EXPECT_EQ(quorl->Wait(3s).exit_code, 255);
 }
 
 TEST_F(WindowFrontendTest, GivenARunningWindowWhenF12ThenEscThenAScreenshotIsSavedAndTheRunEndsWith255) {
@@ -139,17 +131,16 @@ TEST_F(WindowFrontendTest, GivenARunningWindowWhenF12ThenEscThenAScreenshotIsSav
   std::ofstream(dir_.path() / "quorl-0001.png") << "taken";
   auto quorl = StartQuorl({"--start-at=walk", "--speed=max", "--frontend=window", "--scale=1"});
   std::this_thread::sleep_for(1500ms);
-  const std::string keys = "DISPLAY=" + display_ + " xdotool search --name quorl windowfocus --sync key ";
+  const std::string keys = display_->Environment() + " xdotool search --name quorl windowfocus --sync key ";
   ASSERT_EQ(std::system((keys + "F12").c_str()), 0);
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(dir_.path() / "quorl-0002.png"); }, 15s));
   ASSERT_EQ(std::system((keys + "Escape").c_str()), 0);
-  EXPECT_EQ(quorl->Wait(3s), 255);
+  const auto result = quorl->Wait(3s);
+  EXPECT_EQ(result.exit_code, 255);
   const auto png = ReadBytes(dir_.path() / "quorl-0002.png");
   ASSERT_GT(png.size(), 8u);
   EXPECT_EQ(png[1], 'P');
-  std::ifstream err(dir_.path() / "quorl.out.err");
-  const std::string said((std::istreambuf_iterator<char>(err)), {});
-  EXPECT_NE(said.find("saved quorl-0002.png"), std::string::npos) << said;
+  EXPECT_NE(result.err.find("saved quorl-0002.png"), std::string::npos) << result.err;
 }
 
 TEST_F(WindowFrontendTest, GivenARunningWindowWhenCtrlCThenTheRunEndsAtOnceWith255) {
@@ -157,7 +148,7 @@ TEST_F(WindowFrontendTest, GivenARunningWindowWhenCtrlCThenTheRunEndsAtOnceWith2
   std::this_thread::sleep_for(1500ms);
   ASSERT_TRUE(quorl->Running());
   quorl->Signal(SIGINT);
-  EXPECT_EQ(quorl->Wait(2s), 255);
+  EXPECT_EQ(quorl->Wait(2s).exit_code, 255);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "platform/pc.h"
 #include "record/video_recorder.h"
 #include "support/media.h"
-#include "support/run_program.h"
+#include "support/scratch_directory.h"
 #include "toolkit/speaker.h"
 #include "vga/dac_access.h"
 #include "vga/surface.h"
@@ -207,29 +207,6 @@ TEST_F(VideoRecorderTest, GivenEitherContainerWhenRecordedThenCodecsAspectAndRat
   // MP4 keeps the exact rate; Matroska counts time in milliseconds.
   Record("rate.mp4", 1, [] { platform::Delay(100); });
   EXPECT_EQ(ProbeStream(path_, "v:0", "r_frame_rate"), "125875/1796");
-}
-
-TEST_F(VideoRecorderTest, GivenAHeadlessPassFromTheWalkWhenRecordedThenFramesMatchTheDurationAndTheDumps) {
-  scratch_.AddFont();
-  const auto result = testing_support::RunProgram({"--frontend=headless", "--speed=max", "--start-at=walk",
-                                                   "--record=pass.mkv", "--record-scale=1", "--wav=pass.wav",
-                                                   "--dump=dumps", "--clock=10:00:00.00"},
-                                                  scratch_.path());
-  ASSERT_EQ(result.exit_code, 0) << result.err;
-  const auto mkv = scratch_.path() / "pass.mkv";
-  const auto wav_bytes = testing_support::ReadBytes(scratch_.path() / "pass.wav");
-  const double seconds = static_cast<double>(wav_bytes.size() - 44) / 2 / 48'000;
-  const double frames = std::stod(ProbeStream(mkv, "v:0", "nb_read_packets"));
-  EXPECT_NEAR(frames, seconds * platform::kFrameRateNum / platform::kFrameRateDen, 1.0);
-  // At no processor cost the walk takes no time: "THATS ALL" shows from 10 s
-  // to 20 s, "  FOLKS  " from 20 s to 30 s.
-  const std::pair<int, const char*> held[] = {{15 * 70, "thatsall"}, {25 * 70, "folks"}};
-  for (const auto& [frame, name] : held) {
-    const auto dumps = scratch_.path() / "dumps";
-    const auto vga = testing_support::ReadBytes(dumps / (std::string("1-") + name + ".vga"));
-    const auto dac = testing_support::ReadBytes(dumps / (std::string("1-") + name + ".dac"));
-    EXPECT_TRUE(testing_support::DecodeFrameRgb(mkv, frame) == testing_support::ExpectedRgb(vga, dac, 1)) << name;
-  }
 }
 
 }  // namespace

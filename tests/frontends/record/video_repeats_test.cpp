@@ -46,7 +46,7 @@ struct StreamCase {
   bool repeats_follow;
 };
 
-TEST(H264RepeatsTest, GivenAnEncodersParameterSetsWhenStartedThenOnlyStreamsARepeatCanFollowAreTaken) {
+TEST(VideoRepeatsTest, GivenAnEncodersParameterSetsWhenStartedThenOnlyStreamsARepeatCanFollowAreTaken) {
   const StreamCase cases[] = {
       {"", true},
       {"keyint=30", true},
@@ -65,7 +65,7 @@ TEST(H264RepeatsTest, GivenAnEncodersParameterSetsWhenStartedThenOnlyStreamsARep
   }
 }
 
-TEST(H264RepeatsTest, GivenNoParameterSetsWhenStartedThenNothingIsTaken) {
+TEST(VideoRepeatsTest, GivenNoParameterSetsWhenStartedThenNothingIsTaken) {
   frontends::H264Repeats repeats;
   EXPECT_FALSE(repeats.Start({}));
   const std::uint8_t truncated[] = {0, 0, 0, 1, 0x67, 0x42};

@@ -8,9 +8,9 @@
 #include "common/frontend.h"
 #include "driver/driver.h"
 #include "platform/pc.h"
-#include "record/speaker_track.h"
 #include "record/wav_recorder.h"
-#include "support/run_program.h"
+#include "support/jingle.h"
+#include "support/scratch_directory.h"
 #include "toolkit/speaker.h"
 #include "vga/surface.h"
 
@@ -92,7 +92,7 @@ class WavRecorderTest : public ::testing::Test {
   std::unique_ptr<frontends::Frontend> recorder_;
 };
 
-TEST(WavHeaderTest, GivenDataSizeWhenHeaderMadeThenCanonicalPcmFields) {
+TEST_F(WavRecorderTest, GivenDataSizeWhenHeaderMadeThenCanonicalPcmFields) {
   const auto h = frontends::WavHeader(96'000, 48'000, 1);
   const std::vector<unsigned char> bytes(h.begin(), h.end());
   EXPECT_EQ(std::string(h.begin(), h.begin() + 4), "RIFF");
@@ -125,8 +125,7 @@ TEST_F(WavRecorderTest, GivenTheJingleWhenRecordedThenEveryStepSoundsAtItsFreque
   // Step i of the first sweep sounds from retrace i to retrace i + 1.
   const platform::Ticks margin = 2 * platform::kTicksPerMs;
   for (int i = 1; i <= 14; ++i) {
-    const auto reload = platform::kPitClockHz / static_cast<std::uint32_t>(1000 + 100 * i);
-    const double expected_hz = static_cast<double>(platform::kPitClockHz) / reload;
+    const double expected_hz = static_cast<double>(platform::kPitClockHz) / testing_support::JingleReload(i);
     const double measured_hz =
         ToneFrequencyHz(wav.samples, i * kFramePeriodTicks + margin, (i + 1) * kFramePeriodTicks - margin);
     EXPECT_NEAR(measured_hz, expected_hz, expected_hz * 0.01) << "step " << i;
@@ -156,23 +155,6 @@ TEST_F(WavRecorderTest, GivenNoFrameWhenRunEndsThenAnEarlierFileIsLeftAsItWas) {
   Record([] {});
   EXPECT_EQ(testing_support::Slurp(path_), "earlier");
   EXPECT_FALSE(std::filesystem::exists(path_.string() + ".part"));
-}
-
-TEST(SpeakerTrackTest, GivenSkippedFramesWhenPlayStartsThenSoundStartsThereWithTheSkippedState) {
-  frontends::SpeakerTrack track(true);
-  std::vector<std::int16_t> out;
-  const platform::SpeakerChange on{kFramePeriodTicks / 2, 1084, true};
-  EXPECT_FALSE(track.OnFrame(kFramePeriodTicks, true, std::span(&on, 1), out));
-  EXPECT_FALSE(track.OnFrame(2 * kFramePeriodTicks, true, {}, out));
-  EXPECT_TRUE(track.OnFrame(3 * kFramePeriodTicks, false, {}, out));
-  EXPECT_TRUE(out.empty());
-  EXPECT_EQ(track.origin(), 3 * kFramePeriodTicks);
-  track.OnFrame(4 * kFramePeriodTicks, false, {}, out);
-  track.OnEnd(3 * kFramePeriodTicks + kTicksPerSecond, {}, out);
-  ASSERT_EQ(out.size(), 48'000u);
-  // The tone carried over from the skipped frames sounds from the first sample.
-  EXPECT_NE(out[0], 0);
-  EXPECT_GT(ToneFrequencyHz(out, kTicksPerSecond / 10, kTicksPerSecond / 2), 1090.0);
 }
 
 }  // namespace

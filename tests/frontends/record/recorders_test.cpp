@@ -1,0 +1,158 @@
+// The recorders as the program starts them from its options: outputs refused
+// before the demo, a whole pass recorded, a run cut short, a disk that fills.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+
+#include <filesystem>
+
+#include "platform/retrace.h"
+#include "support/child_process.h"
+#include "support/media.h"
+#include "support/scratch_directory.h"
+
+namespace {
+
+// Whether this build records video at all.
+#ifdef QUORL_HAVE_FFMPEG
+constexpr bool kVideoInBuild = true;
+#else
+constexpr bool kVideoInBuild = false;
+#endif
+
+namespace fs = std::filesystem;
+using testing_support::ProbeStream;
+using testing_support::ReadBytes;
+using testing_support::RunProgram;
+
+bool OneLine(const std::string& text) { return !text.empty() && text.find('\n') == text.size() - 1; }
+
+// Nothing under the name, nor a part file beside it.
+void ExpectNoFile(const fs::path& path) {
+  EXPECT_FALSE(fs::exists(path)) << path;
+  EXPECT_FALSE(fs::exists(path.string() + ".part")) << path;
+}
+
+class RecordersTest : public ::testing::Test {
+ protected:
+  void SetUp() override { scratch_.AddFont(); }
+  void TearDown() override {
+    if (mounted_) ::umount(disk_.c_str());
+  }
+  // A 256 KiB file system at disk/ that the recordings outgrow; false where
+  // none can be mounted.
+  bool MountSmallDisk() {
+    fs::create_directory(disk_);
+    mounted_ = ::mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=256k") == 0;
+    return mounted_;
+  }
+  static bool CanRecordVideo() { return kVideoInBuild && testing_support::MediaToolsPresent(); }
+
+  testing_support::ScratchDirectory scratch_;
+  fs::path disk_ = scratch_.path() / "disk";
+  bool mounted_ = false;
+};
+
+TEST_F(RecordersTest, GivenABadOutputWhenStartedThenRefusedWithOneLineAndExitTwoLeavingNothing) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> absent;
+  };
+  fs::create_directory(scratch_.path() / "taken.mkv");
+  const Case cases[] = {
+      {{"--record=demo.avi"}, {"demo.avi"}},
+      {{"--record=demo"}, {"demo"}},
+      {{"--wav=missing/demo.wav"}, {"missing/demo.wav"}},
+      {{"--record=missing/demo.mkv"}, {"missing/demo.mkv"}},
+      {{"--record=taken.mkv"}, {}},
+      {{"--wav=/proc/quorl-test.wav"}, {}},
+      {{"--wav=same.mkv", "--record=same.mkv"}, {"same.mkv"}},
+      // The WAV would be fine: it is not started when the video is refused.
+      {{"--wav=fine.wav", "--record=bad.mov"}, {"fine.wav", "bad.mov"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments{"--frontend=headless", "--speed=max"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const auto result = RunProgram(arguments, scratch_.path());
+    EXPECT_EQ(result.exit_code, 2) << c.arguments[0];
+    EXPECT_TRUE(OneLine(result.err)) << c.arguments[0] << ": " << result.err;
+    EXPECT_EQ(result.out, "") << c.arguments[0];
+    for (const auto& name : c.absent) ExpectNoFile(scratch_.path() / name);
+  }
+  EXPECT_TRUE(fs::is_directory(scratch_.path() / "taken.mkv"));
+}
+
+TEST_F(RecordersTest, GivenAHeadlessPassFromTheWalkWhenRecordedThenFramesMatchTheDurationAndTheDumps) {
+  if (!CanRecordVideo()) GTEST_SKIP() << "no FFmpeg in this build or no ffmpeg/ffprobe tools";
+  const auto result = RunProgram({"--frontend=headless", "--speed=max", "--start-at=walk", "--record=pass.mkv",
+                                  "--record-scale=1", "--wav=pass.wav", "--dump=dumps", "--clock=10:00:00.00"},
+                                 scratch_.path());
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const auto mkv = scratch_.path() / "pass.mkv";
+  const auto wav_bytes = ReadBytes(scratch_.path() / "pass.wav");
+  const double seconds = static_cast<double>(wav_bytes.size() - 44) / 2 / 48'000;
+  const double frames = std::stod(ProbeStream(mkv, "v:0", "nb_read_packets"));
+  EXPECT_NEAR(frames, seconds * platform::kFrameRateNum / platform::kFrameRateDen, 1.0);
+  // At no processor cost the walk takes no time: "THATS ALL" shows from 10 s
+  // to 20 s, "  FOLKS  " from 20 s to 30 s.
+  const std::pair<int, const char*> held[] = {{15 * 70, "thatsall"}, {25 * 70, "folks"}};
+  for (const auto& [frame, name] : held) {
+    const auto dumps = scratch_.path() / "dumps";
+    const auto vga = ReadBytes(dumps / (std::string("1-") + name + ".vga"));
+    const auto dac = ReadBytes(dumps / (std::string("1-") + name + ".dac"));
+    EXPECT_TRUE(testing_support::DecodeFrameRgb(mkv, frame) == testing_support::ExpectedRgb(vga, dac, 1)) << name;
+  }
+}
+
+TEST_F(RecordersTest, GivenAnEndlessRunWhenInterruptedThenExit255WithPlayableFilesAndASayingSo) {
+  if (!CanRecordVideo()) GTEST_SKIP() << "no FFmpeg in this build or no ffmpeg/ffprobe tools";
+  testing_support::ChildProcess child(
+      {"--frontend=headless", "--speed=max", "--record=cut.mkv", "--record-scale=1", "--wav=cut.wav", "-L"},
+      scratch_.path());
+  const fs::path part = scratch_.path() / "cut.mkv.part";
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return fs::exists(part) && fs::file_size(part) > 100'000; },
+                                         std::chrono::seconds(20)));
+  child.Signal(SIGINT);
+  const auto result = child.Wait(std::chrono::seconds(20));
+  EXPECT_EQ(result.exit_code, 255);
+  for (const char* name : {"cut.mkv", "cut.wav"}) {
+    EXPECT_TRUE(fs::exists(scratch_.path() / name)) << name;
+    EXPECT_FALSE(fs::exists(scratch_.path() / (std::string(name) + ".part"))) << name;
+  }
+  EXPECT_GT(std::stoi(ProbeStream(scratch_.path() / "cut.mkv", "v:0", "nb_read_packets")), 0);
+  EXPECT_FALSE(testing_support::DecodeAudio(scratch_.path() / "cut.wav").empty());
+  EXPECT_NE(result.err.find("run cut short: cut.mkv holds the first"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("run cut short: cut.wav holds the first"), std::string::npos) << result.err;
+}
+
+TEST_F(RecordersTest, GivenAFullDiskWhenTheWavOutgrowsItThenExitThreeAndAPlayableBeginning) {
+  if (!MountSmallDisk()) GTEST_SKIP() << "cannot mount a tmpfs";
+  const auto result = RunProgram({"--frontend=headless", "--speed=max", "--wav=disk/full.wav"}, scratch_.path());
+  EXPECT_EQ(result.exit_code, 3);
+  EXPECT_NE(result.err.find("cannot write disk/full.wav"), std::string::npos) << result.err;
+  EXPECT_FALSE(fs::exists(disk_ / "full.wav.part"));
+  // Whatever whole samples were written are in the header's count.
+  if (fs::exists(disk_ / "full.wav")) {
+    const auto bytes = ReadBytes(disk_ / "full.wav");
+    ASSERT_GE(bytes.size(), 44u);
+    const std::uint32_t data = bytes[40] | (bytes[41] << 8) | (bytes[42] << 16) | (bytes[43] << 24);
+    EXPECT_GT(data, 0u);
+    EXPECT_LE(data + 44u, bytes.size());
+  }
+}
+
+TEST_F(RecordersTest, GivenAFullDiskWhenTheVideoOutgrowsItThenExitThreeAndNoPartFile) {
+  if (!kVideoInBuild) GTEST_SKIP();
+  if (!MountSmallDisk()) GTEST_SKIP() << "cannot mount a tmpfs";
+  const auto result = RunProgram({"--frontend=headless", "--speed=max", "--record=disk/full.mkv", "--record-scale=1"},
+                                 scratch_.path());
+  EXPECT_EQ(result.exit_code, 3);
+  EXPECT_NE(result.err.find("cannot write disk/full.mkv"), std::string::npos) << result.err;
+  EXPECT_FALSE(fs::exists(disk_ / "full.mkv.part"));
+  if (fs::exists(disk_ / "full.mkv") && testing_support::MediaToolsPresent()) {
+    EXPECT_GT(std::stoi(ProbeStream(disk_ / "full.mkv", "v:0", "nb_read_packets")), 0);
+  }
+}
+
+}  // namespace
