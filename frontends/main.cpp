@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "driver/driver.h"
 #include "driver/dumps.h"
 #include "driver/output_file.h"
+#include "common/advice.h"
 #include "common/command_line.h"
 #include "platform/pc.h"
 
@@ -82,22 +84,23 @@ struct Ending {
   int exit_code = 0;
   std::string line;
   bool on_console = false;
+  std::optional<platform::FaultSite> fault;  // where a runtime error happened
 };
 
 Ending PlayDemo(const driver::DriverSettings& settings) {
   using platform::EndReason;
   try {
-    return {EndReason::Completed, driver::RunDriver(settings), {}, false};
+    return {EndReason::Completed, driver::RunDriver(settings), {}, false, {}};
   } catch (const platform::RuntimeFault& fault) {
     // A report that the console itself could not take goes to stderr.
     return {EndReason::RuntimeFault, fault.code() & 0xFF, fault.Report(),
-            fault.site() != platform::FaultSite::ConsoleWrite};
+            fault.site() != platform::FaultSite::ConsoleWrite, fault.site()};
   } catch (const platform::BreakRequested&) {
-    return {EndReason::BrokenInto, platform::kExitBreak, {}, false};
+    return {EndReason::BrokenInto, platform::kExitBreak, {}, false, {}};
   } catch (const platform::SinkFailed& failure) {
-    return {EndReason::OutputFailure, driver::kExitOutputFailure, failure.line(), false};
+    return {EndReason::OutputFailure, driver::kExitOutputFailure, failure.line(), false, {}};
   } catch (const std::exception& failure) {
-    return {EndReason::RuntimeFault, kExitHostFailure, std::string("quorl: ") + failure.what(), false};
+    return {EndReason::RuntimeFault, kExitHostFailure, std::string("quorl: ") + failure.what(), false, {}};
   }
 }
 
@@ -113,6 +116,10 @@ int main(int argc, char** argv) {
   }
   const driver::Options& options = command_line.demo;
   const frontends::FrontendSettings& frontend_settings = command_line.frontend;
+  if (const std::string mistake = frontends::CheckCommandLine(command_line); !mistake.empty()) {
+    ErrorLine(mistake);
+    return 2;
+  }
   if (command_line.help) {
     const std::string text = frontends::CommandLineHelp();
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
@@ -155,13 +162,14 @@ int main(int argc, char** argv) {
     ErrorLine(error);
     return 2;
   }
-  auto recorders = frontends::MakeRecorders(frontend_settings, options.start_step,
+  auto recorders = frontends::MakeRecorders(frontend_settings, options.start_step, options.speed,
                                             kind == frontends::FrontendKind::Headless, error);
   if (!recorders && !error.empty()) {
     if (frontend) frontend->Close();
     ErrorLine(error);
     return 2;
   }
+  for (const std::string& note : frontends::StartNotes(command_line)) ErrorLine(note);
   frontends::TeeSink sinks;
   sinks.Add(std::move(frontend));
   sinks.Add(std::move(recorders));
@@ -208,6 +216,12 @@ int main(int argc, char** argv) {
       }
     }
     if (to_stderr) ErrorLine(ending.line);
+  }
+  const bool font_missing = ending.reason == platform::EndReason::Completed && ending.exit_code == 1 &&
+                            !frontends::AsksForDemoHelp(command_line);
+  if (font_missing || ending.fault) {
+    const std::string hint = frontends::FontHint(options.dos_directory, ending.fault, ending.exit_code);
+    if (!hint.empty()) ErrorLine(hint);
   }
   if (finished.kind == platform::Verdict::Kind::OutputFailed) {
     for (std::size_t at = 0; at <= finished.message.size();) {

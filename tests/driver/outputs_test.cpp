@@ -118,7 +118,8 @@ TEST(OutputsTest, GivenWhatStandsAtTheNamesWhenRunThenExitMessageAndEveryFileAsP
        "'out.wav' is a FIFO", {{"out.wav", State::Fifo}}},
       {"a directory at the name is refused", [](const fs::path& d) { fs::create_directory(d / "out.mkv"); },
        With(kFast, {"--record=out.mkv"}), 2, "'out.mkv' is a directory", {{"out.mkv", State::Directory}}},
-      {"a device is refused", nullptr, With(kFast, {"--wav=/dev/null"}), 2, "'/dev/null' is a device", {}},
+      {"a device is refused", [](const fs::path& d) { fs::create_symlink("/dev/null", d / "null.wav"); },
+       With(kFast, {"--wav=null.wav"}), 2, "'null.wav' is a device", {{"null.wav", State::Symlink}}},
       {"a FIFO at a dump's name is refused before the run",
        [](const fs::path& d) {
          fs::create_directory(d / "d");
@@ -171,8 +172,9 @@ TEST(OutputsTest, GivenWhatStandsAtTheNamesWhenRunThenExitMessageAndEveryFileAsP
        "Runtime error 004 at 0000:0126.", {{"out.wav", State::Absent}}, "exec 3</dev/null; ulimit -n 6"},
       {"--help into a full standard output is a disk write error", nullptr, {"--help"}, 101,
        "cannot write to standard output", {}, "", std::chrono::milliseconds(0), true},
-      {"a path with control bytes is shown escaped", [](const fs::path& d) { fs::create_directory(d / "a\x1b[2J"); },
-       With(kFast, {"--wav=a\x1b[2J"}), 2, "'a\\x1B[2J' is a directory", {{"a\x1b[2J", State::Directory}}},
+      {"a path with control bytes is shown escaped",
+       [](const fs::path& d) { fs::create_directory(d / "a\x1b[2J.wav"); }, With(kFast, {"--wav=a\x1b[2J.wav"}), 2,
+       "'a\\x1B[2J.wav' is a directory", {{"a\x1b[2J.wav", State::Directory}}},
   };
   for (const Case& c : cases) {
     ScratchDirectory dir;

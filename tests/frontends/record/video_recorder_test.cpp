@@ -42,7 +42,7 @@ class VideoRecorderTest : public ::testing::Test {
     options.record_path = path_.string();
     options.record_scale = scale;
     std::string error;
-    auto recorder = frontends::MakeRecorders(options, 0, false, error);
+    auto recorder = frontends::MakeRecorders(options, 0, "max", false, error);
     ASSERT_TRUE(recorder) << error;
     platform::PcConfig config;
     config.costs = platform::CostsForPreset("max").value();
