@@ -18,7 +18,7 @@
 #include "platform/cost_table.h"
 #include "platform/pc.h"
 #include "scenes/scenes.h"
-#include "support/child_process.h"
+#include "support/host.h"
 #include "toolkit/real48.h"
 #include "vga/surface.h"
 
