@@ -31,7 +31,6 @@ class PartFile {
   // Closes and removes NAME.part; does nothing once committed.
   void Discard();
 
-  bool is_open() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }
   const std::string& error() const { return error_; }
   std::int64_t bytes_written() const { return size_; }

@@ -41,7 +41,6 @@ class VideoOutput {
   // One line naming what failed.
   const std::string& error() const { return error_; }
   const std::string& path() const { return file_.path(); }
-  std::int64_t bytes_written() const { return file_.bytes_written(); }
 
  private:
   struct Codecs;

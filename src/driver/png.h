@@ -11,8 +11,6 @@ namespace driver {
 // An indexed-colour PNG of width x height indices and a 768-byte 6-bit palette.
 std::vector<std::uint8_t> EncodeIndexedPng(const std::uint8_t* indices, int width, int height,
                                            const std::uint8_t* dac);
-// An RGB PNG of width x height pixels, 3 bytes each.
-std::vector<std::uint8_t> EncodeRgbPng(const std::uint8_t* rgb, int width, int height);
 
 // Writes bytes to path whole or not at all: a temporary file beside it,
 // renamed over path once complete. Returns an empty string or the error.

@@ -39,7 +39,6 @@ struct CostTable {
 
 struct SpeedPreset {
   std::string name;          // as given to --speed
-  std::string description;
   double clock_mhz = 0;      // 0 for "max"
 };
 

@@ -13,7 +13,6 @@
 namespace platform {
 
 // Error numbers of the runtime.
-inline constexpr int kErrorFileNotFound = 2;
 inline constexpr int kErrorAccessDenied = 5;
 inline constexpr int kErrorReadPastEnd = 100;
 inline constexpr int kErrorDiskWrite = 101;
