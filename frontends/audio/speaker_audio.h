@@ -31,7 +31,6 @@ class SpeakerAudio final : public SoundOutput {
   // speaker's state.
   void OnFrame(const platform::Frame& frame) override;
   void Close() override;
-  bool playing() const { return device_ != 0; }
 
  private:
   void Queue(const std::vector<std::int16_t>& block);

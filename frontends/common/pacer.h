@@ -18,8 +18,6 @@ class Pacer {
   HostClock::duration WaitFor(platform::Ticks time);
   // The host instant that matches an emulated instant.
   HostClock::time_point HostTimeOf(platform::Ticks time) const;
-  bool anchored() const { return anchored_; }
-  void Reset() { anchored_ = false; }
 
  private:
   bool anchored_ = false;
