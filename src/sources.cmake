@@ -1,0 +1,31 @@
+# The core's sources, relative to the repository root.
+set(QUORL_CORE_SOURCES
+  src/driver/driver.cpp
+  src/driver/dumps.cpp
+  src/driver/options.cpp
+  src/driver/png.cpp
+  src/platform/console.cpp
+  src/platform/cost_table.cpp
+  src/platform/dac.cpp
+  src/platform/dos.cpp
+  src/platform/pc.cpp
+  src/platform/pit_speaker.cpp
+  src/platform/runtime.cpp
+  src/scenes/fire.cpp
+  src/scenes/greetings.cpp
+  src/scenes/mandelbrot.cpp
+  src/scenes/mandelbrot_rows.cpp
+  src/scenes/plasma.cpp
+  src/scenes/random_walk.cpp
+  src/scenes/starfield.cpp
+  src/scenes/title.cpp
+  src/toolkit/font.cpp
+  src/toolkit/palette.cpp
+  src/toolkit/random.cpp
+  src/toolkit/real48.cpp
+  src/toolkit/real48_reference.cpp
+  src/toolkit/speaker.cpp
+  src/vga/dac_access.cpp
+  src/vga/line.cpp
+  src/vga/surface.cpp
+)
