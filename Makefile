@@ -41,8 +41,9 @@ web:
 serve-web: web
 	node frontends/web/serve.mjs build-web $(WEB_PORT)
 
-bench: build
+bench: build web
 	$(BUILD)/quorl_bench
+	node bench/web_page_bench.mjs build-web
 
 check: setup
 	bash scripts/check.sh
