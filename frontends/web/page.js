@@ -24,7 +24,7 @@
   // What the page is doing, for the people and the tests that watch it.
   const status = (window.quorl = {
     state: 'loading', clickMs: null, firstPictureMs: null, exitCode: null,
-    audioState: 'none', audioPeak: 0, framesDrawn: 0,
+    audioState: 'none', audioPeak: 0, framesDrawn: 0, emulatedMs: 0,
   });
   let view_dirty = false;
   let run_started = false;
@@ -45,7 +45,7 @@
   }
   function shown() { return new Promise((resolve) => shown_waiters.push(resolve)); }
 
-  async function waitUntil(due_ms) {
+  async function waitUntil(due_ms, emulated_ms) {
     let flags = 0;
     await nextTask();
     for (;;) {
@@ -58,6 +58,7 @@
       if (left_ms <= 0) break;
       await sleep(left_ms);
     }
+    status.emulatedMs = emulated_ms;
     return flags | (end_asked ? kEndAsked : 0);
   }
 

@@ -17,8 +17,14 @@ constexpr double kSkipYieldMs = 30.0;
 
 // Resolves once the page clock reaches due_ms, and at once when it already
 // has, but always through the event loop; a hidden tab holds it until the
-// tab is shown again.
-EM_ASYNC_JS(int, PageWaitUntil, (double due_ms), { return await Module.quorlPage.waitUntil(due_ms); });
+// tab is shown again. emulated_ms is the frame's instant, for the page to show.
+EM_ASYNC_JS(int, PageWaitUntil, (double due_ms, double emulated_ms), {
+  return await Module.quorlPage.waitUntil(due_ms, emulated_ms);
+});
+
+double EmulatedMs(platform::Ticks time) {
+  return static_cast<double>(time) / static_cast<double>(platform::kTicksPerMs);
+}
 EM_JS(void, PageShowView, (), { Module.quorlPage.viewChanged(); });
 EM_JS(void, PageSound, (const std::int16_t* samples, int count), { Module.quorlPage.sound(samples, count); });
 
@@ -32,11 +38,11 @@ bool PagePlayer::OnFrame(const platform::Frame& frame) {
   if (frame.skipping) {
     if (!frame.speaker.empty()) state_before_start_ = frame.speaker.back();
     if (emscripten_get_now() - last_yield_ms_ >= kSkipYieldMs) {
-      flags = PageWaitUntil(0.0);
+      flags = PageWaitUntil(0.0, EmulatedMs(frame.time));
       last_yield_ms_ = emscripten_get_now();
     }
   } else {
-    flags = PageWaitUntil(pacer_.DueMs(frame.time, emscripten_get_now()));
+    flags = PageWaitUntil(pacer_.DueMs(frame.time, emscripten_get_now()), EmulatedMs(frame.time));
     if ((flags & kWasPaused) != 0) pacer_.Reanchor(frame.time, emscripten_get_now());
     if (view_.Take(frame)) PageShowView();
     Sound(frame);

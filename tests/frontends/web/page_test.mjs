@@ -159,6 +159,28 @@ test('the title plays exactly, with sound, and Esc ends on the farewell', { skip
   });
 });
 
+test('a hidden tab holds the clock and the sound, and coming back goes on without catching up', { skip, timeout: 60000 }, async () => {
+  await WithPage(web_dir, '?speed=max', async ({ page }) => {
+    const now = () => page.evaluate(() => [window.quorl.emulatedMs, window.quorl.audioState]);
+    await page.mouse.click(640, 400);
+    await page.waitForFunction(() => window.quorl.emulatedMs > 500, { timeout: 20000 });
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    const [hidden_at, hidden_audio] = await now();
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+    const [still_at] = await now();
+    await page.bringToFront();
+    await other.close();
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const [back_at, back_audio] = await now();
+    assert.equal(hidden_audio, 'suspended');
+    assert.equal(still_at, hidden_at, "the clock ran in a hidden tab");
+    assert.equal(back_audio, 'running');
+    assert.ok(back_at - still_at > 500 && back_at - still_at < 1500, `${back_at - still_at} ms in the second after coming back`);
+  });
+});
+
 test('a bad URL value is one line on the page, and a click does not start', { skip, timeout: 60000 }, async () => {
   await WithPage(web_dir, '?clock=25:00:00.00', async ({ page }) => {
   assert.equal(await page.$eval('#overlay', (e) => e.textContent),
