@@ -139,6 +139,8 @@ test('the title plays exactly, with sound, and Esc ends on the farewell', { skip
   }
   assert.equal(mismatches, 0, 'pixels of the first hold that differ from the native picture');
   if (screenshot) await page.screenshot({ path: screenshot });
+  await page.keyboard.press('F12');
+  await page.waitForFunction(() => document.getElementById('message').textContent === 'saved quorl-0001.png');
 
   const status = await page.evaluate(() => window.quorl);
   assert.equal(status.state, 'playing');
