@@ -33,9 +33,11 @@ platform::PcConfig PowerOnConfig(const std::string& command_tail, platform::Fram
 }
 
 // The picture as the title scene leaves it, taken by a run of the title at
-// no processor cost that shows and sounds nothing.
+// no processor cost that shows, sounds and prints nothing.
 void TakeTitleStill() {
-  platform::ResetPc(PowerOnConfig("", nullptr));
+  platform::PcConfig config = PowerOnConfig("", nullptr);
+  config.console_fd = -1;
+  platform::ResetPc(config);
   driver::ResetDemoState();
   platform::g_pc.costs = platform::CostsForPreset("max").value();
   driver::DriverSettings settings;
