@@ -21,9 +21,6 @@
 
 namespace {
 
-// The host itself failed the run (out of memory, an internal error).
-constexpr int kExitHostFailure = 70;
-
 void OnSignal(int) { platform::RequestBreak(); }
 
 void InstallSignalHandlers() {
@@ -75,33 +72,6 @@ std::unique_ptr<frontends::Frontend> ChooseFrontend(const frontends::FrontendSet
   }
   kind = FrontendKind::Headless;
   return nullptr;
-}
-
-// How the demo's run ended: the reason every sink hears, the exit code, and
-// the last line, for the console (a runtime error report) or stderr.
-struct Ending {
-  platform::EndReason reason = platform::EndReason::Completed;
-  int exit_code = 0;
-  std::string line;
-  bool on_console = false;
-  std::optional<platform::FaultSite> fault;  // where a runtime error happened
-};
-
-Ending PlayDemo(const driver::DriverSettings& settings) {
-  using platform::EndReason;
-  try {
-    return {EndReason::Completed, driver::RunDriver(settings), {}, false, {}};
-  } catch (const platform::RuntimeFault& fault) {
-    // A report that the console itself could not take goes to stderr.
-    return {EndReason::RuntimeFault, fault.code() & 0xFF, fault.Report(),
-            fault.site() != platform::FaultSite::ConsoleWrite, fault.site()};
-  } catch (const platform::BreakRequested&) {
-    return {EndReason::BrokenInto, platform::kExitBreak, {}, false, {}};
-  } catch (const platform::SinkFailed& failure) {
-    return {EndReason::OutputFailure, driver::kExitOutputFailure, failure.line(), false, {}};
-  } catch (const std::exception& failure) {
-    return {EndReason::RuntimeFault, kExitHostFailure, std::string("quorl: ") + failure.what(), false, {}};
-  }
 }
 
 }  // namespace
@@ -198,7 +168,7 @@ int main(int argc, char** argv) {
   };
 
   // The one place where a run ends, whatever ended it.
-  Ending ending = PlayDemo(settings);
+  driver::RunOutcome ending = driver::PlayToTheEnd(settings);
   platform::Verdict finished;
   try {
     finished = platform::EndRun(ending.reason);

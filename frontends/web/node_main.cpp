@@ -81,26 +81,17 @@ int main(int argc, char** argv) {
     return failure.empty() ? platform::Verdict::GoOn() : platform::Verdict::OutputFailed(std::move(failure));
   };
 
-  int exit_code = 0;
-  std::string last_line;
-  platform::EndReason reason = platform::EndReason::Completed;
-  try {
-    exit_code = driver::RunDriver(settings);
-  } catch (const platform::RuntimeFault& fault) {
-    reason = platform::EndReason::RuntimeFault;
-    exit_code = fault.code() & 0xFF;
-    last_line = fault.Report();
-  } catch (const platform::SinkFailed& failure) {
-    reason = platform::EndReason::OutputFailure;
-    exit_code = driver::kExitOutputFailure;
-    ErrorLine(failure.line());
-  }
-  const platform::Verdict finished = platform::EndRun(reason);
+  driver::RunOutcome ending = driver::PlayToTheEnd(settings);
+  const platform::Verdict finished = platform::EndRun(ending.reason);
   sinks.Close();
-  if (!last_line.empty()) platform::g_pc.console.WriteLine(platform::g_pc.display, last_line);
+  if (ending.on_console) {
+    platform::g_pc.console.WriteLine(platform::g_pc.display, ending.line);
+  } else if (!ending.line.empty()) {
+    ErrorLine(ending.line);
+  }
   if (finished.kind == platform::Verdict::Kind::OutputFailed) {
     ErrorLine(finished.message);
-    if (reason == platform::EndReason::Completed) exit_code = driver::kExitOutputFailure;
+    if (ending.reason == platform::EndReason::Completed) ending.exit_code = driver::kExitOutputFailure;
   }
-  return exit_code;
+  return ending.exit_code;
 }

@@ -91,24 +91,12 @@ EMSCRIPTEN_KEEPALIVE int quorl_run() {
   settings.play_costs = config.costs;
   settings.on_step = [&player](std::uint32_t pass, std::size_t) { player.OnStep(pass); };
 
-  int exit_code = 0;
-  std::string last_line;
-  platform::EndReason reason = platform::EndReason::Completed;
-  try {
-    exit_code = driver::RunDriver(settings);
-  } catch (const platform::RuntimeFault& fault) {
-    reason = platform::EndReason::RuntimeFault;
-    exit_code = fault.code() & 0xFF;
-    last_line = fault.Report();
-  } catch (const platform::BreakRequested&) {
-    reason = platform::EndReason::BrokenInto;
-    exit_code = platform::kExitBreak;
-  }
-  platform::EndRun(reason);
+  const driver::RunOutcome ending = driver::PlayToTheEnd(settings);
+  platform::EndRun(ending.reason);
   platform::Pc& p = platform::g_pc;
-  if (!last_line.empty()) p.console.WriteLine(p.display, last_line);
+  if (!ending.line.empty()) p.console.WriteLine(p.display, ending.line);
   g_view.TakeText(p.display.text.data(), p.dac.registers.data());
-  return exit_code;
+  return ending.exit_code;
 }
 
 EMSCRIPTEN_KEEPALIVE int quorl_view_graphics() { return g_view.graphics() ? 1 : 0; }

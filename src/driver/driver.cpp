@@ -1,5 +1,6 @@
 #include "driver/driver.h"
 
+#include "driver/dumps.h"
 #include "platform/pc.h"
 #include "toolkit/font.h"
 #include "toolkit/palette.h"
@@ -90,6 +91,23 @@ bool FontFilePresent() {
   // fails the open that follows, with its own DOS error.
   const int error = platform::g_pc.dos.FindFirst("BIOSTEXT.DAT");
   return error != platform::kErrorFileNotFound && error != kNoMoreFiles;
+}
+
+RunOutcome PlayToTheEnd(const DriverSettings& settings) {
+  using platform::EndReason;
+  try {
+    return {EndReason::Completed, RunDriver(settings), {}, false, {}};
+  } catch (const platform::RuntimeFault& fault) {
+    // A report that the console itself could not take goes to stderr.
+    return {EndReason::RuntimeFault, fault.code() & 0xFF, fault.Report(),
+            fault.site() != platform::FaultSite::ConsoleWrite, fault.site()};
+  } catch (const platform::BreakRequested&) {
+    return {EndReason::BrokenInto, platform::kExitBreak, {}, false, {}};
+  } catch (const platform::SinkFailed& failure) {
+    return {EndReason::OutputFailure, kExitOutputFailure, failure.line(), false, {}};
+  } catch (const std::exception& failure) {
+    return {EndReason::RuntimeFault, kExitHostFailure, std::string("quorl: ") + failure.what(), false, {}};
+  }
 }
 
 void PowerOn(const platform::PcConfig& config) {

@@ -17,12 +17,7 @@
 
 namespace {
 
-// Whether this build records video at all.
-#ifdef QUORL_HAVE_FFMPEG
-constexpr bool kVideoInBuild = true;
-#else
-constexpr bool kVideoInBuild = false;
-#endif
+using testing_support::kVideoInBuild;
 
 using platform::kFramePeriodTicks;
 using testing_support::ProbeStream;
