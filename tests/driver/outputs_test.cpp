@@ -59,10 +59,18 @@ struct Expect {
 };
 
 struct Case {
+  Case(std::string what_, std::function<void(const fs::path&)> before_, std::vector<std::string> arguments_,
+       int exit_code_, std::string message_, std::vector<Expect> files_)
+      : what(std::move(what_)), before(std::move(before_)), arguments(std::move(arguments_)), exit_code(exit_code_),
+        message(std::move(message_)), files(std::move(files_)) {}
+  Case& Shell(std::string line) { return shell = std::move(line), *this; }
+  Case& SignalAfter(std::chrono::milliseconds after) { return signal_after = after, *this; }
+  Case& StdoutFull() { return stdout_full = true, *this; }
+
   std::string what;
   std::function<void(const fs::path&)> before;
   std::vector<std::string> arguments;
-  int exit_code;
+  int exit_code = 0;
   std::string message;  // in stderr, or in stdout for a runtime error report
   std::vector<Expect> files;
   // A shell line run before the program (limits, descriptors held open).
@@ -106,73 +114,75 @@ void CheckNoTemporaries(const fs::path& dir, const std::string& what) {
 TEST(OutputsTest, GivenWhatStandsAtTheNamesWhenRunThenExitMessageAndEveryFileAsPromised) {
   const std::string long_name = std::string(251, 'l') + ".wav";
   const std::vector<Case> cases = {
-      {"a symlink at the temporary name is not followed",
+      Case{"a symlink at the temporary name is not followed",
        [](const fs::path& d) {
          Write(d / "victim", kEarlier);
          fs::create_symlink("victim", d / "out.wav.part");
        },
        With(kFast, {"--wav=out.wav"}), 0, "wrote out.wav",
        {{"victim", State::Earlier}, {"out.wav.part", State::Symlink}, {"out.wav", State::WholeWav}}},
-      {"a FIFO at the name is refused before the run",
+      Case{"a FIFO at the name is refused before the run",
        [](const fs::path& d) { ::mkfifo((d / "out.wav").c_str(), 0644); }, With(kFast, {"--wav=out.wav"}), 2,
        "'out.wav' is a FIFO", {{"out.wav", State::Fifo}}},
-      {"a directory at the name is refused", [](const fs::path& d) { fs::create_directory(d / "out.mkv"); },
+      Case{"a directory at the name is refused", [](const fs::path& d) { fs::create_directory(d / "out.mkv"); },
        With(kFast, {"--record=out.mkv"}), 2, "'out.mkv' is a directory", {{"out.mkv", State::Directory}}},
-      {"a device is refused", [](const fs::path& d) { fs::create_symlink("/dev/null", d / "null.wav"); },
+      Case{"a device is refused", [](const fs::path& d) { fs::create_symlink("/dev/null", d / "null.wav"); },
        With(kFast, {"--wav=null.wav"}), 2, "'null.wav' is a device", {{"null.wav", State::Symlink}}},
-      {"a FIFO at a dump's name is refused before the run",
+      Case{"a FIFO at a dump's name is refused before the run",
        [](const fs::path& d) {
          fs::create_directory(d / "d");
          ::mkfifo((d / "d" / "1-walk.dac").c_str(), 0644);
        },
        With(kFast, {"--dump=d"}), 2, "is a FIFO", {{"d/1-walk.dac", State::Fifo}, {"d/1-title.vga", State::Absent}}},
-      {"the longest legal name still gets a temporary file", nullptr, With(kFast, {"--wav=" + long_name}), 0,
+      Case{"the longest legal name still gets a temporary file", nullptr, With(kFast, {"--wav=" + long_name}), 0,
        "wrote l", {{long_name, State::WholeWav}}},
-      {"a symlink to the other output is the same file",
+      Case{"a symlink to the other output is the same file",
        [](const fs::path& d) {
          Write(d / "out.mkv", kEarlier);
          fs::create_symlink("out.mkv", d / "out.wav");
        },
        With(kFast, {"--record=out.mkv", "--wav=out.wav"}), 2, "name the same file",
        {{"out.mkv", State::Earlier}}},
-      {"a hard link to the other output is the same file",
+      Case{"a hard link to the other output is the same file",
        [](const fs::path& d) {
          Write(d / "out.mkv", kEarlier);
          fs::create_hard_link(d / "out.mkv", d / "out.wav");
        },
        With(kFast, {"--record=out.mkv", "--wav=out.wav"}), 2, "name the same file",
        {{"out.mkv", State::Earlier}}},
-      {"an output that would replace the demo's font is refused",
+      Case{"an output that would replace the demo's font is refused",
        [](const fs::path& d) { fs::create_symlink("BIOSTEXT.DAT", d / "font.wav"); },
        With(kFast, {"--wav=font.wav"}), 2, "is the demo's font", {{"font.wav", State::Symlink}}},
-      {"the help text records nothing and leaves the earlier file",
+      Case{"the help text records nothing and leaves the earlier file",
        [](const fs::path& d) { Write(d / "out.wav", kEarlier); }, With(kFast, {"--wav=out.wav", "-?"}), 1,
        "nothing was recorded", {{"out.wav", State::Earlier}}},
-      {"File not found records nothing and leaves the earlier file",
+      Case{"File not found records nothing and leaves the earlier file",
        [](const fs::path& d) {
          fs::remove(d / "BIOSTEXT.DAT");
          Write(d / "out.wav", kEarlier);
        },
        With(kFast, {"--wav=out.wav"}), 1, "nothing was recorded", {{"out.wav", State::Earlier}}},
-      {"a cut-short run keeps the earlier file and its partial beside it",
+      Case{"a cut-short run keeps the earlier file and its partial beside it",
        [](const fs::path& d) { Write(d / "out.wav", kEarlier); }, With(kFast, {"--wav=out.wav", "-L"}), 255,
-       "out.partial.wav holds the first", {{"out.wav", State::Earlier}, {"out.partial.wav", State::WholeWav}},
-       "", std::chrono::milliseconds(1500)},
-      {"a dump directory that cannot take a file is refused before the run", nullptr, With(kFast, {"--dump=/sys"}),
+       "out.partial.wav holds the first", {{"out.wav", State::Earlier}, {"out.partial.wav", State::WholeWav}}}
+          .SignalAfter(std::chrono::milliseconds(1500)),
+      Case{"a dump directory that cannot take a file is refused before the run", nullptr, With(kFast, {"--dump=/sys"}),
        2, "cannot write to dump directory /sys", {}},
-      {"a file-size limit is a full disk: exit 3 and a WAV whose header tells the truth", nullptr,
-       With(kFast, {"--wav=out.wav"}), 3, "cannot write out.wav", {{"out.wav", State::WholeWav}},
-       "ulimit -f 1000"},
+      Case{"a file-size limit is a full disk: exit 3 and a WAV whose header tells the truth", nullptr,
+       With(kFast, {"--wav=out.wav"}), 3, "cannot write out.wav", {{"out.wav", State::WholeWav}}}
+          .Shell("ulimit -f 1000"),
       // dash counts the limit in 512-byte blocks: five of the WAV's one-second
       // writes fit, the sixth does not.
       // Descriptor 3 is held open and the limit leaves two free: the
       // recording's claim and temporary file take them, the font's search
       // finds none.
-      {"too many open files at the font is DOS error 4", nullptr, With(kFast, {"--wav=out.wav"}), 4,
-       "Runtime error 004 at 0000:0126.", {{"out.wav", State::Absent}}, "exec 3</dev/null; ulimit -n 6"},
-      {"--help into a full standard output is a disk write error", nullptr, {"--help"}, 101,
-       "cannot write to standard output", {}, "", std::chrono::milliseconds(0), true},
-      {"a path with control bytes is shown escaped",
+      Case{"too many open files at the font is DOS error 4", nullptr, With(kFast, {"--wav=out.wav"}), 4,
+       "Runtime error 004 at 0000:0126.", {{"out.wav", State::Absent}}}
+          .Shell("exec 3</dev/null; ulimit -n 6"),
+      Case{"--help into a full standard output is a disk write error", nullptr, {"--help"}, 101,
+       "cannot write to standard output", {}}
+          .StdoutFull(),
+      Case{"a path with control bytes is shown escaped",
        [](const fs::path& d) { fs::create_directory(d / "a\x1b[2J.wav"); }, With(kFast, {"--wav=a\x1b[2J.wav"}), 2,
        "'a\\x1B[2J.wav' is a directory", {{"a\x1b[2J.wav", State::Directory}}},
   };

@@ -183,28 +183,6 @@ TEST(RobustnessTest, GivenFontOpenBlockedWhenSignalledBeforeTheFirstPictureThenE
   }
 }
 
-// Reads what a writer puts into the FIFO until it closes it; gives up after
-// a while rather than wait for a writer that never comes.
-std::size_t DrainFifo(const fs::path& fifo) {
-  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  if (reader < 0) return 0;
-  std::size_t bytes = 0;
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd ready{reader, POLLIN, 0};
-    if (::poll(&ready, 1, 100) <= 0) continue;
-    char buffer[4096];
-    const ssize_t n = ::read(reader, buffer, sizeof buffer);
-    if (n > 0) bytes += static_cast<std::size_t>(n);
-    else if (n == 0) break;
-  }
-  ::close(reader);
-  return bytes;
-}
-
-// A FIFO in place of a dump's temporary file holds the run at that dump
-// point while the test signals it; then the test reads the dump, the run
-// goes on and takes the break at its next frame.
 // A FIFO at the name a dump's temporary file would take is never opened: the
 // dump takes a temporary name of its own and nothing waits for a reader.
 TEST(RobustnessTest, GivenAFifoAtADumpsTemporaryNameWhenRunThenNothingBlocksAndTheFifoIsLeftAlone) {
@@ -218,7 +196,9 @@ TEST(RobustnessTest, GivenAFifoAtADumpsTemporaryNameWhenRunThenNothingBlocksAndT
   EXPECT_EQ(fs::file_size(dir.path() / "d" / "1-title.vga"), 64000u);
   EXPECT_TRUE(fs::is_fifo(fifo));
   for (const auto& name : Entries(dir.path() / "d")) {
-    if (name != fifo.filename()) EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+    if (name != fifo.filename()) {
+      EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+    }
   }
 }
 
