@@ -32,6 +32,14 @@ using testing_support::Slurp;
 const std::vector<std::string> kFast = {"--frontend=headless", "--speed=max", "--clock=12:00:00.00"};
 constexpr const char* kEarlier = "an earlier file";
 
+// The sanitizers' runtime opens files of its own at any moment, so a case that
+// leaves the program a counted few descriptors cannot run under them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderSanitizers = true;
+#else
+constexpr bool kUnderSanitizers = false;
+#endif
+
 std::vector<std::string> With(std::vector<std::string> base, const std::vector<std::string>& extra) {
   base.insert(base.end(), extra.begin(), extra.end());
   return base;
@@ -66,6 +74,7 @@ struct Case {
   Case& Shell(std::string line) { return shell = std::move(line), *this; }
   Case& SignalAfter(std::chrono::milliseconds after) { return signal_after = after, *this; }
   Case& StdoutFull() { return stdout_full = true, *this; }
+  Case& CountsDescriptors() { return counts_descriptors = true, *this; }
 
   std::string what;
   std::function<void(const fs::path&)> before;
@@ -78,6 +87,7 @@ struct Case {
   // Ends the run with SIGTERM this long after the start (0: never).
   std::chrono::milliseconds signal_after{0};
   bool stdout_full = false;
+  bool counts_descriptors = false;
 };
 
 void CheckState(const fs::path& dir, const Case& c, const Expect& e) {
@@ -178,7 +188,8 @@ TEST(OutputsTest, GivenWhatStandsAtTheNamesWhenRunThenExitMessageAndEveryFileAsP
       // finds none.
       Case{"too many open files at the font is DOS error 4", nullptr, With(kFast, {"--wav=out.wav"}), 4,
        "Runtime error 004 at 0000:0126.", {{"out.wav", State::Absent}}}
-          .Shell("exec 3</dev/null; ulimit -n 6"),
+          .Shell("exec 3</dev/null; ulimit -n 6")
+          .CountsDescriptors(),
       Case{"--help into a full standard output is a disk write error", nullptr, {"--help"}, 101,
        "cannot write to standard output", {}}
           .StdoutFull(),
@@ -187,6 +198,7 @@ TEST(OutputsTest, GivenWhatStandsAtTheNamesWhenRunThenExitMessageAndEveryFileAsP
        "'a\\x1B[2J.wav' is a directory", {{"a\x1b[2J.wav", State::Directory}}},
   };
   for (const Case& c : cases) {
+    if (c.counts_descriptors && kUnderSanitizers) continue;
     ScratchDirectory dir;
     dir.AddFont();
     if (c.before) c.before(dir.path());
