@@ -68,14 +68,21 @@ std::vector<std::string> StartNotes(const CommandLine& line) {
 }
 
 std::string FontHint(const std::string& dos_directory, std::optional<platform::FaultSite> fault, int error) {
-  const std::string where = "'" + driver::Printable(dos_directory) + "'";
+  // Appended piece by piece: GCC 12 warns falsely on a literal + string chain here.
+  std::string line = "quorl: ";
   if (!fault) {
-    return "quorl: BIOSTEXT.DAT, the demo's font, is not in the DOS directory " + where +
-           "; run quorl where it is, or name its directory with --dos-dir=DIR";
+    line += "BIOSTEXT.DAT, the demo's font, is not in the DOS directory '";
+    line += driver::Printable(dos_directory);
+    line += "'; run quorl where it is, or name its directory with --dos-dir=DIR";
+    return line;
   }
   if (!IsFontSite(*fault)) return {};
-  return "quorl: the font BIOSTEXT.DAT in " + where + " cannot be loaded: " + WhyFontFailed(error) +
-         "; mend it or name another directory with --dos-dir=DIR";
+  line += "the font BIOSTEXT.DAT in '";
+  line += driver::Printable(dos_directory);
+  line += "' cannot be loaded: ";
+  line += WhyFontFailed(error);
+  line += "; mend it or name another directory with --dos-dir=DIR";
+  return line;
 }
 
 }  // namespace frontends
