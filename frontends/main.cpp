@@ -1,7 +1,6 @@
 // quorl: plays the demo on the emulated PC in a window, in the terminal or
 // headless, with dumps and recordings on request.
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/break_signals.h"
 #include "common/frontend.h"
 #include "common/tee_sink.h"
 #include "driver/driver.h"
@@ -21,22 +21,6 @@ namespace {
 
 // The host itself failed the run (out of memory, an internal error).
 constexpr int kExitHostFailure = 70;
-
-void OnSignal(int) { platform::RequestBreak(); }
-
-void InstallSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  // Ctrl+C, Ctrl+\, a closed terminal or SSH session and SIGTERM all end
-  // the run as a break: recordings completed as cut short, the terminal
-  // restored as far as it still exists.
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal_number, &action, nullptr);
-  // A closed pipe on standard output is a write error, not a silent death;
-  // a file-size limit is a full disk.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-}
 
 void ErrorLine(const std::string& line) { std::fprintf(stderr, "%s\n", driver::Printable(line).c_str()); }
 
@@ -104,7 +88,7 @@ Ending PlayDemo(const driver::DriverSettings& settings) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  InstallSignalHandlers();
+  frontends::InstallBreakSignals();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const frontends::CommandLine command_line = frontends::ParseCommandLine(arguments);
   if (!command_line.error.empty()) {
@@ -116,6 +100,7 @@ int main(int argc, char** argv) {
   if (command_line.help) {
     const std::string text = frontends::CommandLineHelp();
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+      if (platform::BreakPending()) return platform::kExitBreak;
       ErrorLine("quorl: cannot write to standard output");
       return platform::kErrorDiskWrite;
     }
@@ -205,6 +190,8 @@ int main(int argc, char** argv) {
         platform::g_pc.console.WriteLine(platform::g_pc.display, ending.line);
       } catch (const platform::RuntimeFault&) {
         to_stderr = true;
+      } catch (const platform::BreakRequested&) {
+        to_stderr = false;  // a break cut the report short
       }
     }
     if (to_stderr) ErrorLine(ending.line);
