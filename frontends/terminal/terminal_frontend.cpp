@@ -121,11 +121,17 @@ class TerminalFrontend final : public Frontend {
     if (!on_screen_) return;
     on_screen_ = false;
     output_.Drop();
-    if (!output_.SendAndWait(kLeaveScreen, kRestoreWait) && !output_.failed()) {
+    termios modes{};
+    if (!output_.SendAndWait(kLeaveScreen, kRestoreWait) && !output_.failed() &&
+        ::tcgetattr(STDOUT_FILENO, &modes) == 0 && (modes.c_iflag & IXON) != 0) {
       // A paused terminal would keep its picture and its hidden cursor, and
-      // hide the shell's prompt, after the program has gone.
-      ::tcflow(STDOUT_FILENO, TCOON);
+      // hide the shell's prompt, after the program has gone. Turning flow
+      // control off resumes output that Ctrl+S stopped; it is turned back on.
+      termios flowing = modes;
+      flowing.c_iflag &= static_cast<tcflag_t>(~IXON);
+      ::tcsetattr(STDOUT_FILENO, TCSANOW, &flowing);
       output_.SendAndWait({}, kRestoreWait);
+      ::tcsetattr(STDOUT_FILENO, TCSANOW, &modes);
     }
     output_.Drop();
     if (termios_saved_) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios_);
