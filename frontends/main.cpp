@@ -1,7 +1,6 @@
 // quorl: plays the demo on the emulated PC in a window, in the terminal or
 // headless, with dumps and recordings on request.
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -10,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/break_signals.h"
 #include "common/frontend.h"
 #include "common/tee_sink.h"
 #include "driver/driver.h"
@@ -21,21 +21,6 @@
 
 namespace {
 
-void OnSignal(int) { platform::RequestBreak(); }
-
-void InstallSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  // Ctrl+C, Ctrl+\, a closed terminal or SSH session and SIGTERM all end
-  // the run as a break: recordings completed as cut short, the terminal
-  // restored as far as it still exists.
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal_number, &action, nullptr);
-  // A closed pipe on standard output is a write error, not a silent death;
-  // a file-size limit is a full disk.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-}
 
 void ErrorLine(const std::string& line) { std::fprintf(stderr, "%s\n", driver::Printable(line).c_str()); }
 
@@ -77,7 +62,7 @@ std::unique_ptr<frontends::Frontend> ChooseFrontend(const frontends::FrontendSet
 }  // namespace
 
 int main(int argc, char** argv) {
-  InstallSignalHandlers();
+  frontends::InstallBreakSignals();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const frontends::CommandLine command_line = frontends::ParseCommandLine(arguments);
   if (!command_line.error.empty()) {
@@ -93,6 +78,7 @@ int main(int argc, char** argv) {
   if (command_line.help) {
     const std::string text = frontends::CommandLineHelp();
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+      if (platform::BreakPending()) return platform::kExitBreak;
       ErrorLine("quorl: cannot write to standard output");
       return platform::kErrorDiskWrite;
     }
@@ -183,6 +169,8 @@ int main(int argc, char** argv) {
         platform::g_pc.console.WriteLine(platform::g_pc.display, ending.line);
       } catch (const platform::RuntimeFault&) {
         to_stderr = true;
+      } catch (const platform::BreakRequested&) {
+        to_stderr = false;  // a break cut the report short
       }
     }
     if (to_stderr) ErrorLine(ending.line);

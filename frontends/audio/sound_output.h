@@ -14,6 +14,10 @@ class SoundOutput {
   virtual ~SoundOutput() = default;
   // Call once per frame after pacing.
   virtual void OnFrame(const platform::Frame& frame) { (void)frame; }
+  // While the process is stopped (Ctrl+Z) the emulated clock stands still:
+  // the device plays nothing, and takes up where it was on Resume.
+  virtual void Pause() {}
+  virtual void Resume() {}
   virtual void Close() {}
 };
 

@@ -85,6 +85,14 @@ void SpeakerAudio::Close() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void SpeakerAudio::Pause() {
+  if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
+}
+
+void SpeakerAudio::Resume() {
+  if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+}
+
 void SpeakerAudio::Queue(const std::vector<std::int16_t>& block) {
   const auto queued = static_cast<std::uint32_t>(SDL_GetQueuedAudioSize(device_) / sizeof(std::int16_t));
   if (queued == 0) {

@@ -30,6 +30,8 @@ class SpeakerAudio final : public SoundOutput {
   // Call once per frame after pacing; skipping frames only update the
   // speaker's state.
   void OnFrame(const platform::Frame& frame) override;
+  void Pause() override;
+  void Resume() override;
   void Close() override;
 
  private:
