@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/abrupt_end.h"
 #include "common/frontend.h"
 #include "common/tee_sink.h"
 #include "driver/driver.h"
@@ -101,6 +102,38 @@ Ending PlayDemo(const driver::DriverSettings& settings) {
   }
 }
 
+// The one place where a run ends, whatever ended it: the sinks hear how,
+// the front ends close, the last lines are printed. Gives the exit code.
+int EndTheRun(Ending ending, frontends::TeeSink& sinks) {
+  platform::Verdict finished;
+  try {
+    finished = platform::EndRun(ending.reason);
+  } catch (const std::exception& failure) {
+    finished = platform::Verdict::OutputFailed(std::string("quorl: ") + failure.what());
+  }
+  sinks.Close();
+  if (!ending.line.empty()) {
+    bool to_stderr = !ending.on_console;
+    if (!to_stderr) {
+      try {
+        platform::g_pc.console.WriteLine(platform::g_pc.display, ending.line);
+      } catch (const platform::RuntimeFault&) {
+        to_stderr = true;
+      }
+    }
+    if (to_stderr) ErrorLine(ending.line);
+  }
+  if (finished.kind == platform::Verdict::Kind::OutputFailed) {
+    for (std::size_t at = 0; at <= finished.message.size();) {
+      const std::size_t end = std::min(finished.message.find('\n', at), finished.message.size());
+      ErrorLine(finished.message.substr(at, end - at));
+      at = end + 1;
+    }
+    if (ending.reason == platform::EndReason::Completed) ending.exit_code = driver::kExitOutputFailure;
+  }
+  return ending.exit_code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -189,33 +222,12 @@ int main(int argc, char** argv) {
     return failure.empty() ? platform::Verdict::GoOn() : platform::Verdict::OutputFailed(std::move(failure));
   };
 
-  // The one place where a run ends, whatever ended it.
+  // A display connection that breaks inside the X library cannot unwind
+  // through the demo: the window ends the run from where it stands.
+  frontends::SetAbruptEnd([&sinks](const std::string& line) {
+    return EndTheRun({platform::EndReason::BrokenInto, platform::kExitBreak, line, false}, sinks);
+  });
   Ending ending = PlayDemo(settings);
-  platform::Verdict finished;
-  try {
-    finished = platform::EndRun(ending.reason);
-  } catch (const std::exception& failure) {
-    finished = platform::Verdict::OutputFailed(std::string("quorl: ") + failure.what());
-  }
-  sinks.Close();
-  if (!ending.line.empty()) {
-    bool to_stderr = !ending.on_console;
-    if (!to_stderr) {
-      try {
-        platform::g_pc.console.WriteLine(platform::g_pc.display, ending.line);
-      } catch (const platform::RuntimeFault&) {
-        to_stderr = true;
-      }
-    }
-    if (to_stderr) ErrorLine(ending.line);
-  }
-  if (finished.kind == platform::Verdict::Kind::OutputFailed) {
-    for (std::size_t at = 0; at <= finished.message.size();) {
-      const std::size_t end = std::min(finished.message.find('\n', at), finished.message.size());
-      ErrorLine(finished.message.substr(at, end - at));
-      at = end + 1;
-    }
-    if (ending.reason == platform::EndReason::Completed) ending.exit_code = driver::kExitOutputFailure;
-  }
-  return ending.exit_code;
+  frontends::SetAbruptEnd(nullptr);
+  return EndTheRun(std::move(ending), sinks);
 }
