@@ -54,7 +54,7 @@ void SilenceAlsaErrors() {
   if (set != nullptr) set(&SayNothing);
 }
 
-std::string SilenceNotice() { return std::string("quorl: no audio device (") + SDL_GetError() + "); playing silently"; }
+std::string NoDeviceLine() { return std::string("quorl: no audio device (") + SDL_GetError() + "); playing silently"; }
 
 }  // namespace
 
@@ -64,7 +64,7 @@ SpeakerAudio::SpeakerAudio(bool mute) : synth_(kSampleRateHz) {
   SilenceAlsaErrors();
   const QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    SetSilenceNotice(SilenceNotice());
+    SetSilenceNotice(NoDeviceLine());
     return;
   }
   SDL_AudioSpec wanted{};
@@ -75,7 +75,7 @@ SpeakerAudio::SpeakerAudio(bool mute) : synth_(kSampleRateHz) {
   SDL_AudioSpec got{};
   device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
   if (device_ == 0) {
-    SetSilenceNotice(SilenceNotice());
+    SetSilenceNotice(NoDeviceLine());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
