@@ -9,14 +9,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/abrupt_end.h"
+#include "common/advice.h"
 #include "common/break_signals.h"
+#include "common/command_line.h"
 #include "common/frontend.h"
 #include "common/tee_sink.h"
 #include "driver/driver.h"
 #include "driver/dumps.h"
 #include "driver/output_file.h"
-#include "common/advice.h"
-#include "common/command_line.h"
 #include "platform/pc.h"
 
 namespace {
@@ -57,6 +58,47 @@ std::unique_ptr<frontends::Frontend> ChooseFrontend(const frontends::FrontendSet
   }
   kind = FrontendKind::Headless;
   return nullptr;
+}
+
+// The one place where a run ends, whatever ended it: the sinks hear how,
+// the front ends close, the last lines are printed, and after the demo's
+// own font failures a hint. Gives the exit code.
+int EndTheRun(driver::RunOutcome ending, frontends::TeeSink& sinks, const frontends::CommandLine& command_line) {
+  platform::Verdict finished;
+  try {
+    finished = platform::EndRun(ending.reason);
+  } catch (const std::exception& failure) {
+    finished = platform::Verdict::OutputFailed(std::string("quorl: ") + failure.what());
+  }
+  sinks.Close();
+  if (!ending.line.empty()) {
+    bool to_stderr = !ending.on_console;
+    if (!to_stderr) {
+      try {
+        platform::g_pc.console.WriteLine(platform::g_pc.display, ending.line);
+      } catch (const platform::RuntimeFault&) {
+        to_stderr = true;
+      } catch (const platform::BreakRequested&) {
+        to_stderr = false;  // a break cut the report short
+      }
+    }
+    if (to_stderr) ErrorLine(ending.line);
+  }
+  const bool font_missing = ending.reason == platform::EndReason::Completed && ending.exit_code == 1 &&
+                            !frontends::AsksForDemoHelp(command_line);
+  if (font_missing || ending.fault) {
+    const std::string hint = frontends::FontHint(command_line.demo.dos_directory, ending.fault, ending.exit_code);
+    if (!hint.empty()) ErrorLine(hint);
+  }
+  if (finished.kind == platform::Verdict::Kind::OutputFailed) {
+    for (std::size_t at = 0; at <= finished.message.size();) {
+      const std::size_t end = std::min(finished.message.find('\n', at), finished.message.size());
+      ErrorLine(finished.message.substr(at, end - at));
+      at = end + 1;
+    }
+    if (ending.reason == platform::EndReason::Completed) ending.exit_code = driver::kExitOutputFailure;
+  }
+  return ending.exit_code;
 }
 
 }  // namespace
@@ -153,41 +195,12 @@ int main(int argc, char** argv) {
     return failure.empty() ? platform::Verdict::GoOn() : platform::Verdict::OutputFailed(std::move(failure));
   };
 
-  // The one place where a run ends, whatever ended it.
+  // A display connection that breaks inside the X library cannot unwind
+  // through the demo: the window ends the run from where it stands.
+  frontends::SetAbruptEnd([&sinks, &command_line](const std::string& line) {
+    return EndTheRun({platform::EndReason::BrokenInto, platform::kExitBreak, line, false, {}}, sinks, command_line);
+  });
   driver::RunOutcome ending = driver::PlayToTheEnd(settings);
-  platform::Verdict finished;
-  try {
-    finished = platform::EndRun(ending.reason);
-  } catch (const std::exception& failure) {
-    finished = platform::Verdict::OutputFailed(std::string("quorl: ") + failure.what());
-  }
-  sinks.Close();
-  if (!ending.line.empty()) {
-    bool to_stderr = !ending.on_console;
-    if (!to_stderr) {
-      try {
-        platform::g_pc.console.WriteLine(platform::g_pc.display, ending.line);
-      } catch (const platform::RuntimeFault&) {
-        to_stderr = true;
-      } catch (const platform::BreakRequested&) {
-        to_stderr = false;  // a break cut the report short
-      }
-    }
-    if (to_stderr) ErrorLine(ending.line);
-  }
-  const bool font_missing = ending.reason == platform::EndReason::Completed && ending.exit_code == 1 &&
-                            !frontends::AsksForDemoHelp(command_line);
-  if (font_missing || ending.fault) {
-    const std::string hint = frontends::FontHint(options.dos_directory, ending.fault, ending.exit_code);
-    if (!hint.empty()) ErrorLine(hint);
-  }
-  if (finished.kind == platform::Verdict::Kind::OutputFailed) {
-    for (std::size_t at = 0; at <= finished.message.size();) {
-      const std::size_t end = std::min(finished.message.find('\n', at), finished.message.size());
-      ErrorLine(finished.message.substr(at, end - at));
-      at = end + 1;
-    }
-    if (ending.reason == platform::EndReason::Completed) ending.exit_code = driver::kExitOutputFailure;
-  }
-  return ending.exit_code;
+  frontends::SetAbruptEnd(nullptr);
+  return EndTheRun(std::move(ending), sinks, command_line);
 }

@@ -12,6 +12,7 @@ packages=(
   libsdl2-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   ffmpeg xvfb x11-apps xdotool imagemagick tmux cppcheck clang
+  openbox x11-utils
 )
 
 # The page: em++ (whose optimiser finds acorn only through NODE_PATH, see

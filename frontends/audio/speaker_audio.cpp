@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
-#include <cstdio>
+#include <string>
+
+#include "common/quiet_stderr.h"
 
 namespace frontends {
 
@@ -52,14 +54,17 @@ void SilenceAlsaErrors() {
   if (set != nullptr) set(&SayNothing);
 }
 
+std::string NoDeviceLine() { return std::string("quorl: no audio device (") + SDL_GetError() + "); playing silently"; }
+
 }  // namespace
 
 SpeakerAudio::SpeakerAudio(bool mute) : synth_(kSampleRateHz) {
   if (mute) return;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SilenceAlsaErrors();
+  const QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "quorl: no audio device (%s); playing silently\n", SDL_GetError());
+    SetSilenceNotice(NoDeviceLine());
     return;
   }
   SDL_AudioSpec wanted{};
@@ -70,7 +75,7 @@ SpeakerAudio::SpeakerAudio(bool mute) : synth_(kSampleRateHz) {
   SDL_AudioSpec got{};
   device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
   if (device_ == 0) {
-    std::fprintf(stderr, "quorl: no audio device (%s); playing silently\n", SDL_GetError());
+    SetSilenceNotice(NoDeviceLine());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
@@ -116,7 +121,10 @@ void SpeakerAudio::Queue(const std::vector<std::int16_t>& block) {
 SpeakerAudio::~SpeakerAudio() { Close(); }
 
 void SpeakerAudio::OnFrame(const platform::Frame& frame) {
-  if (device_ == 0) return;
+  if (device_ == 0) {
+    SayIfFirstUsed(frame);
+    return;
+  }
   if (frame.skipping) {
     if (!frame.speaker.empty()) state_before_start_ = frame.speaker.back();
     return;

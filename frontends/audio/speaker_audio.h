@@ -20,8 +20,8 @@ namespace frontends {
 
 class SpeakerAudio final : public SoundOutput {
  public:
-  // Opens the default device; on failure says so once on stderr and stays
-  // silent. With `mute` it opens nothing.
+  // Opens the default device; on failure stays silent and says so once,
+  // when the speaker is first used. With `mute` it opens nothing.
   explicit SpeakerAudio(bool mute);
   ~SpeakerAudio() override;
   SpeakerAudio(const SpeakerAudio&) = delete;

@@ -6,8 +6,6 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <cstdio>
-
 #include "modules/modules.h"
 #include "record/video_recorder.h"
 
@@ -68,14 +66,10 @@ std::unique_ptr<SoundOutput> MakeSpeakerOutput(bool mute) {
 #ifdef QUORL_HAVE_SDL2
   std::string why;
   const auto open = FindEntry<AudioEntry>(kSdlModule, kAudioEntry, why);
-  if (open == nullptr) {
-    std::fprintf(stderr, "quorl: no audio device (%s); playing silently\n", why.c_str());
-    return std::make_unique<SoundOutput>();
-  }
+  if (open == nullptr) return std::make_unique<SoundOutput>("quorl: no audio device (" + why + "); playing silently");
   return std::unique_ptr<SoundOutput>(open(false));
 #else
-  std::fputs(kNoAudioInBuild, stderr);
-  return std::make_unique<SoundOutput>();
+  return std::make_unique<SoundOutput>(kNoAudioInBuild);
 #endif
 }
 

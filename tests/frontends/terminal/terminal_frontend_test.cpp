@@ -134,12 +134,16 @@ TEST_F(TerminalFrontendTest, GivenSigtermWhilePlayingThenTheRunEndsWith255AndThe
 
 TEST_F(TerminalFrontendTest, GivenNoSuchSoundDeviceWhenPlayingThenOneLineSaysItPlaysSilently) {
   // The sound library's own complaints would come on top of the program's.
-  Start("--frontend=terminal --start-at=walk --speed=max", "SDL_AUDIODRIVER=alsa AUDIODEV=quorl-no-such-device");
-  ASSERT_TRUE(WaitUntil([&] { return InAlternateScreen(); }, 10s));
+  // The line comes with the title's jingle, the speaker's first use.
+  Start("--frontend=terminal --start-at=title --speed=max", "SDL_AUDIODRIVER=alsa AUDIODEV=quorl-no-such-device");
+  const auto errors_so_far = [&] {
+    const auto bytes = testing_support::ReadBytes(dir_.path() / "err.txt");
+    return std::string(bytes.begin(), bytes.end());
+  };
+  ASSERT_TRUE(WaitUntil([&] { return errors_so_far().find("playing silently") != std::string::npos; }, 10s));
   Tmux("send-keys C-c");
   ASSERT_TRUE(WaitUntil([&] { return Ended(); }, 15s));
-  const auto bytes = testing_support::ReadBytes(dir_.path() / "err.txt");
-  const std::string errors(bytes.begin(), bytes.end());
+  const std::string errors = errors_so_far();
   EXPECT_TRUE(errors.starts_with("quorl: no audio device (")) << errors;
   EXPECT_TRUE(errors.ends_with("; playing silently\n")) << errors;
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
