@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "common/frontend.h"
+#include "common/install_paths.h"
 #include "common/tee_sink.h"
+#include "modules/version.h"
 #include "driver/driver.h"
 #include "driver/dumps.h"
 #include "driver/output_file.h"
@@ -113,8 +115,8 @@ int main(int argc, char** argv) {
   }
   const driver::Options& options = command_line.demo;
   const frontends::FrontendSettings& frontend_settings = command_line.frontend;
-  if (command_line.help) {
-    const std::string text = frontends::CommandLineHelp();
+  if (command_line.help || command_line.version) {
+    const std::string text = command_line.help ? frontends::CommandLineHelp() : frontends::VersionText();
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
       ErrorLine("quorl: cannot write to standard output");
       return platform::kErrorDiskWrite;
@@ -127,9 +129,11 @@ int main(int argc, char** argv) {
     ErrorLine("quorl: bad value for --dos-dir: '" + options.dos_directory + "' is not a directory");
     return 2;
   }
+  const frontends::DosDirectoryChoice dos_directory = frontends::ChooseDosDirectory(
+      options.dos_directory_given ? std::optional(options.dos_directory) : std::nullopt);
   // Nothing the run writes may replace the demo's own font.
   platform::Dos dos;
-  dos.current_directory = options.dos_directory;
+  dos.current_directory = dos_directory.directory;
   if (const auto font = dos.Resolve("BIOSTEXT.DAT")) {
     for (const auto& [option, path] : {std::pair{"wav", frontend_settings.wav_path},
                                        std::pair{"record", frontend_settings.record_path}}) {
@@ -169,7 +173,7 @@ int main(int argc, char** argv) {
   platform::PcConfig config;
   config.costs = platform::CostsForPreset(options.speed).value();
   config.heap_bytes = options.heap_bytes;
-  config.dos_directory = options.dos_directory;
+  config.dos_directory = dos_directory.directory;
   config.command_tail = options.CommandTail();
   config.fixed_clock = options.clock;
   config.sink = sinks.empty() ? nullptr : &sinks;
@@ -183,6 +187,8 @@ int main(int argc, char** argv) {
   settings.start_step = options.start_step;
   settings.on_step = [&](std::uint32_t pass, std::size_t step) { sinks.OnStep(pass, step); };
   settings.play_costs = config.costs;
+  bool font_missing = false;
+  settings.on_font_missing = [&font_missing] { font_missing = true; };
   settings.on_dump_point = [&](std::uint32_t pass, std::string_view name) {
     if (!options.dump_directory) return platform::Verdict::GoOn();
     std::string failure = driver::WriteDump(*options.dump_directory, pass, name);
@@ -198,6 +204,7 @@ int main(int argc, char** argv) {
     finished = platform::Verdict::OutputFailed(std::string("quorl: ") + failure.what());
   }
   sinks.Close();
+  if (font_missing) ErrorLine(frontends::FontNotFoundHint(dos_directory));
   if (!ending.line.empty()) {
     bool to_stderr = !ending.on_console;
     if (!to_stderr) {

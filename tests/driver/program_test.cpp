@@ -58,9 +58,10 @@ TEST(ProgramTest, GivenHelpArgumentsWhenRunWithoutFontThenSixLinesAndExitOne) {
   }
 }
 
+// The DOS directory named, so that the font beside the program is not used.
 TEST(ProgramTest, GivenNoFontWhenRunThenFileNotFoundAndExitOne) {
   ScratchDirectory dir;
-  const auto result = RunProgram(With({"--dump=d"}), dir.path());
+  const auto result = RunProgram(With({"--dump=d", "--dos-dir=."}), dir.path());
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.out, "File not found\n");
   EXPECT_TRUE(fs::is_empty(dir.path() / "d")) << "graphics mode was never entered";
