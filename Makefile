@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all setup build run test bench check clean
+.PHONY: all setup build run test bench check package clean
 
 all: build
 
@@ -22,6 +22,11 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The Debian package, left in the working directory (cmake/package.cmake).
+package: setup $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target package
+	mv -f $(BUILD)/quorl_*.deb .
 
 bench: build
 	$(BUILD)/quorl_bench
