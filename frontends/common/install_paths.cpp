@@ -108,16 +108,11 @@ DosDirectoryChoice ChooseDosDirectory(const std::optional<std::string>& given) {
   int dos_error = 0;
   if (dos.Resolve(kFontName, &dos_error) || dos_error != 0) return choice;
   for (const std::string& directory : DataDirectories()) {
-    std::error_code absent;
-    if (fs::is_directory(directory, absent)) {
-      if (std::string why = WhyNotTrusted(directory); !why.empty()) {
-        choice.searched.push_back(directory + " (skipped: " + why + ")");
-        continue;
-      }
-    }
-    choice.searched.push_back(directory);
     dos.current_directory = directory;
-    if (dos.Resolve(kFontName)) return {directory, choice.searched};
+    const auto font = dos.Resolve(kFontName);
+    const std::string why = font ? WhyNotTrusted(*font) : std::string();
+    choice.searched.push_back(why.empty() ? directory : directory + " (skipped: " + why + ")");
+    if (font && why.empty()) return {directory, choice.searched};
   }
   return choice;
 }

@@ -59,16 +59,16 @@ TEST(PackageTest, GivenThePackageWhenLintianChecksItThenItHasNoErrorsOrWarningsA
   ScratchDirectory dir;
   const fs::path package = MakePackage(dir.path());
   ASSERT_TRUE(fs::exists(package)) << package << " is the conventional name";
-  const ProgramResult fields = RunTool({"dpkg-deb", "--field", package.string(), "Package", "Version", "Depends",
-                                    "Recommends"});
-  EXPECT_NE(fields.out.find("Version: " QUORL_VERSION "\n"), std::string::npos) << fields.out;
-  EXPECT_NE(fields.out.find("Depends: libc6"), std::string::npos) << fields.out;
+  const auto field = [&package](const char* name) {
+    return FirstLine(RunTool({"dpkg-deb", "--field", package.string(), name}).out);
+  };
+  EXPECT_EQ(field("Version"), QUORL_VERSION);
+  EXPECT_NE(field("Depends").find("libc6"), std::string::npos) << field("Depends");
 #ifdef QUORL_HAVE_SDL2
-  EXPECT_NE(fields.out.find("Recommends: ") , std::string::npos) << fields.out;
-  EXPECT_NE(fields.out.substr(fields.out.find("Recommends: ")).find("libsdl2"), std::string::npos) << fields.out;
+  EXPECT_NE(field("Recommends").find("libsdl2"), std::string::npos) << field("Recommends");
 #endif
 #ifdef QUORL_HAVE_FFMPEG
-  EXPECT_NE(fields.out.substr(fields.out.find("Recommends: ")).find("libavcodec"), std::string::npos) << fields.out;
+  EXPECT_NE(field("Recommends").find("libavcodec"), std::string::npos) << field("Recommends");
 #endif
   if (!ToolAvailable("lintian")) GTEST_SKIP() << "lintian is not installed (make test installs it)";
   const ProgramResult checked = RunTool({"lintian", "--no-tag-display-limit", package.string()});

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -41,11 +40,9 @@ ProgramResult RenderManPage(const fs::path& page) {
 std::set<std::string> HelpOptions() {
   const std::string help = RunProgram({"--help"}, kBuild).out;
   std::set<std::string> names;
-  const std::regex option(R"(^  (--[a-z-]+))");
   std::istringstream lines(help);
   for (std::string line; std::getline(lines, line);) {
-    std::smatch match;
-    if (std::regex_search(line, match, option)) names.insert(match[1]);
+    if (line.rfind("  --", 0) == 0) names.insert(line.substr(2, line.find_first_of("= ", 2) - 2));
   }
   return names;
 }
@@ -64,16 +61,25 @@ TEST(ManPageTest, GivenTheBuiltPageWhenManRendersItThenNoWarningsEverySectionEve
   const std::set<std::string> names = HelpOptions();
   ASSERT_GE(names.size(), 15u);
   for (const std::string& name : names) {
-    EXPECT_TRUE(std::regex_search(options, std::regex("\n       " + name + "[=\n ]"))) << name;
+    const std::string entry = "\n       " + name;
+    std::size_t at = options.find(entry);
+    while (at != std::string::npos && std::string("=\n ").find(options[at + entry.size()]) == std::string::npos) {
+      at = options.find(entry, at + 1);
+    }
+    EXPECT_NE(at, std::string::npos) << name;
   }
   // Each code of the README's exit-code table heads an entry of EXIT STATUS.
   const std::string readme = Slurp(fs::path(QUORL_SOURCE_DIR) / "README.md");
-  const std::string exit_codes = readme.substr(readme.find("\n## Exit codes\n"));
+  const std::size_t exit_codes_at = readme.find("\n## Exit codes\n");
+  const std::string exit_codes = readme.substr(exit_codes_at, readme.find("\n## ", exit_codes_at + 1) - exit_codes_at);
   const std::string status = page.out.substr(page.out.find("\nEXIT STATUS\n"));
-  const std::regex row(R"(\n\| ([0-9][0-9, .]*) \|)");
+  std::istringstream table(exit_codes);
   int rows = 0;
-  for (std::sregex_iterator it(exit_codes.begin(), exit_codes.end(), row), end; it != end; ++it, ++rows) {
-    EXPECT_NE(status.find("\n       " + (*it)[1].str()), std::string::npos) << (*it)[1];
+  for (std::string line; std::getline(table, line);) {
+    if (line.size() < 3 || line.rfind("| ", 0) != 0 || line[2] < '0' || line[2] > '9') continue;
+    const std::string code = line.substr(2, line.find(" |", 2) - 2);
+    EXPECT_NE(status.find("\n       " + code), std::string::npos) << code;
+    ++rows;
   }
   EXPECT_GE(rows, 10);
 }

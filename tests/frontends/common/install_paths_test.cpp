@@ -132,6 +132,7 @@ TEST_F(InstalledLayoutTest, GivenPlacesThatOthersCanChangeWhenTheProgramLooksThe
       {"the module", modules_ / "quorl-video.so", writable_by_all, " is writable by everyone"},
       {"the lib directory", modules_.parent_path(), writable_by_all, " is writable by everyone"},
       {"the data directory", data_, writable_by_all, " is writable by everyone", true},
+      {"the font", data_ / "BIOSTEXT.DAT", writable_by_all, " is writable by everyone", true},
   };
   if (::geteuid() == 0) {
     const auto nobody = [](const fs::path& p) { ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0); };
