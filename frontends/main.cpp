@@ -14,7 +14,9 @@
 #include "common/break_signals.h"
 #include "common/command_line.h"
 #include "common/frontend.h"
+#include "common/install_paths.h"
 #include "common/tee_sink.h"
+#include "modules/version.h"
 #include "driver/driver.h"
 #include "driver/dumps.h"
 #include "driver/output_file.h"
@@ -61,9 +63,9 @@ std::unique_ptr<frontends::Frontend> ChooseFrontend(const frontends::FrontendSet
 }
 
 // The one place where a run ends, whatever ended it: the sinks hear how,
-// the front ends close, the last lines are printed, and after the demo's
-// own font failures a hint. Gives the exit code.
-int EndTheRun(driver::RunOutcome ending, frontends::TeeSink& sinks, const frontends::CommandLine& command_line) {
+// the front ends close, the last lines are printed, then the hint that
+// follows the demo's own font failures. Gives the exit code.
+int EndTheRun(driver::RunOutcome ending, frontends::TeeSink& sinks, const std::string& hint) {
   platform::Verdict finished;
   try {
     finished = platform::EndRun(ending.reason);
@@ -84,12 +86,7 @@ int EndTheRun(driver::RunOutcome ending, frontends::TeeSink& sinks, const fronte
     }
     if (to_stderr) ErrorLine(ending.line);
   }
-  const bool font_missing = ending.reason == platform::EndReason::Completed && ending.exit_code == 1 &&
-                            !frontends::AsksForDemoHelp(command_line);
-  if (font_missing || ending.fault) {
-    const std::string hint = frontends::FontHint(command_line.demo.dos_directory, ending.fault, ending.exit_code);
-    if (!hint.empty()) ErrorLine(hint);
-  }
+  if (!hint.empty()) ErrorLine(hint);
   if (finished.kind == platform::Verdict::Kind::OutputFailed) {
     for (std::size_t at = 0; at <= finished.message.size();) {
       const std::size_t end = std::min(finished.message.find('\n', at), finished.message.size());
@@ -117,8 +114,8 @@ int main(int argc, char** argv) {
     ErrorLine(mistake);
     return 2;
   }
-  if (command_line.help) {
-    const std::string text = frontends::CommandLineHelp();
+  if (command_line.help || command_line.version) {
+    const std::string text = command_line.help ? frontends::CommandLineHelp() : frontends::VersionText();
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
       if (platform::BreakPending()) return platform::kExitBreak;
       ErrorLine("quorl: cannot write to standard output");
@@ -132,9 +129,11 @@ int main(int argc, char** argv) {
     ErrorLine("quorl: bad value for --dos-dir: '" + options.dos_directory + "' is not a directory");
     return 2;
   }
+  const frontends::DosDirectoryChoice dos_directory = frontends::ChooseDosDirectory(
+      options.dos_directory_given ? std::optional(options.dos_directory) : std::nullopt);
   // Nothing the run writes may replace the demo's own font.
   platform::Dos dos;
-  dos.current_directory = options.dos_directory;
+  dos.current_directory = dos_directory.directory;
   if (const auto font = dos.Resolve("BIOSTEXT.DAT")) {
     for (const auto& [option, path] : {std::pair{"wav", frontend_settings.wav_path},
                                        std::pair{"record", frontend_settings.record_path}}) {
@@ -175,7 +174,7 @@ int main(int argc, char** argv) {
   platform::PcConfig config;
   config.costs = platform::CostsForPreset(options.speed).value();
   config.heap_bytes = options.heap_bytes;
-  config.dos_directory = options.dos_directory;
+  config.dos_directory = dos_directory.directory;
   config.command_tail = options.CommandTail();
   config.fixed_clock = options.clock;
   config.sink = sinks.empty() ? nullptr : &sinks;
@@ -189,6 +188,8 @@ int main(int argc, char** argv) {
   settings.start_step = options.start_step;
   settings.on_step = [&](std::uint32_t pass, std::size_t step) { sinks.OnStep(pass, step); };
   settings.play_costs = config.costs;
+  bool font_missing = false;
+  settings.on_font_missing = [&font_missing] { font_missing = true; };
   settings.on_dump_point = [&](std::uint32_t pass, std::string_view name) {
     if (!options.dump_directory) return platform::Verdict::GoOn();
     std::string failure = driver::WriteDump(*options.dump_directory, pass, name);
@@ -197,10 +198,16 @@ int main(int argc, char** argv) {
 
   // A display connection that breaks inside the X library cannot unwind
   // through the demo: the window ends the run from where it stands.
-  frontends::SetAbruptEnd([&sinks, &command_line](const std::string& line) {
-    return EndTheRun({platform::EndReason::BrokenInto, platform::kExitBreak, line, false, {}}, sinks, command_line);
+  frontends::SetAbruptEnd([&sinks](const std::string& line) {
+    return EndTheRun({platform::EndReason::BrokenInto, platform::kExitBreak, line, false, {}}, sinks, {});
   });
   driver::RunOutcome ending = driver::PlayToTheEnd(settings);
   frontends::SetAbruptEnd(nullptr);
-  return EndTheRun(std::move(ending), sinks, command_line);
+  std::string hint;
+  if (font_missing) {
+    hint = frontends::FontNotFoundHint(dos_directory);
+  } else if (ending.fault) {
+    hint = frontends::FontHint(dos_directory.directory, *ending.fault, ending.exit_code);
+  }
+  return EndTheRun(std::move(ending), sinks, hint);
 }

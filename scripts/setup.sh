@@ -1,32 +1,50 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, playing and testing need, when
+# Installs the Debian packages of one layer, and of the layers below it, when
 # any is missing. As root directly, otherwise through sudo.
 #
-# With --web, also what the page needs: the WebAssembly compiler to build it
-# (make web), and the browser and its driver to test it (make test).
+# Usage: setup.sh [run|web|test|check]   (default: test)
+#   run    building and playing: the compiler, CMake, zlib, SDL2, FFmpeg
+#   web    the page: the WebAssembly compiler and Node (make web)
+#   test   the tests and benchmarks: the page's layer, GoogleTest, Google
+#          Benchmark, Xvfb, openbox, tmux, xdotool, ImageMagick, the ffmpeg
+#          tools, man, lintian, the desktop-file and AppStream validators,
+#          Chromium and the browser test's npm packages
+#   check  the analysers: cppcheck, clang (the fuzzers)
 set -euo pipefail
 
-packages=(
+layer=${1:-test}
+run_packages=(
   build-essential cmake pkg-config zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
-  ffmpeg xvfb x11-apps xdotool imagemagick tmux cppcheck clang
-  openbox x11-utils
 )
+# em++'s optimiser finds acorn only through NODE_PATH (see the Makefile).
+web_packages=(emscripten node-acorn nodejs)
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  ffmpeg xvfb x11-apps x11-utils openbox xdotool imagemagick tmux
+  man-db lintian desktop-file-utils appstream
+  chromium
+)
+check_packages=(cppcheck clang)
 
-# The page: em++ (whose optimiser finds acorn only through NODE_PATH, see
-# the Makefile), Node for the Node entry and the test scripts, Chromium for
-# the browser test. puppeteer-core comes from npm, without a browser of its own.
-web_packages=(emscripten node-acorn nodejs chromium)
-if [ "${1:-}" = "--web" ]; then
-  packages+=("${web_packages[@]}")
-  # A Node that brings its own npm conflicts with Debian's npm package.
-  command -v npm >/dev/null 2>&1 || packages+=(npm)
-fi
+case "$layer" in
+  run) packages=("${run_packages[@]}") ;;
+  web) packages=("${run_packages[@]}" "${web_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${web_packages[@]}" "${test_packages[@]}") ;;
+  check) packages=("${run_packages[@]}" "${web_packages[@]}" "${test_packages[@]}" "${check_packages[@]}") ;;
+  *)
+    echo "usage: setup.sh [run|web|test|check]" >&2
+    exit 2
+    ;;
+esac
+# A Node that brings its own npm conflicts with Debian's npm package.
+if [ "$layer" != run ] && ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
 
+# The browser test drives Debian's Chromium through puppeteer-core from npm,
+# which brings no browser of its own.
 npm_install() {
-  [ "${1:-}" = "--web" ] || return 0
+  case "$layer" in test | check) ;; *) return 0 ;; esac
   local dir
   dir="$(dirname "$0")/../frontends/web"
   if [ ! -d "$dir/node_modules/puppeteer-core" ]; then
@@ -42,7 +60,7 @@ for p in "${packages[@]}"; do
   fi
 done
 if [ ${#missing[@]} -eq 0 ]; then
-  npm_install "${1:-}"
+  npm_install
   exit 0
 fi
 
@@ -58,4 +76,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 run apt-get update -q
 run apt-get install -y -q --no-install-recommends "${missing[@]}"
-npm_install "${1:-}"
+npm_install

@@ -30,11 +30,6 @@ std::string DemoArgument(const CommandLine& line) {
   return dos.ParamStr1();
 }
 
-bool AsksForDemoHelp(const CommandLine& line) {
-  const std::string argument = DemoArgument(line);
-  return argument == "-?" || argument == "/?";
-}
-
 std::string CheckCommandLine(const CommandLine& line) {
   if (line.demo.passes && DemoArgument(line) != "-L") {
     return "quorl: --passes counts the passes of -L: give -L as the demo's argument, or leave --passes out";
@@ -67,16 +62,10 @@ std::vector<std::string> StartNotes(const CommandLine& line) {
   return notes;
 }
 
-std::string FontHint(const std::string& dos_directory, std::optional<platform::FaultSite> fault, int error) {
+std::string FontHint(const std::string& dos_directory, platform::FaultSite fault, int error) {
+  if (!IsFontSite(fault)) return {};
   // Appended piece by piece: GCC 12 warns falsely on a literal + string chain here.
   std::string line = "quorl: ";
-  if (!fault) {
-    line += "BIOSTEXT.DAT, the demo's font, is not in the DOS directory '";
-    line += driver::Printable(dos_directory);
-    line += "'; run quorl where it is, or name its directory with --dos-dir=DIR";
-    return line;
-  }
-  if (!IsFontSite(*fault)) return {};
   line += "the font BIOSTEXT.DAT in '";
   line += driver::Printable(dos_directory);
   line += "' cannot be loaded: ";

@@ -132,6 +132,7 @@ int RunDriver(const DriverSettings& settings) {
 
   if (!FontFilePresent()) {
     WriteConsoleLine("File not found");
+    if (settings.on_font_missing) settings.on_font_missing();
     return 1;
   }
 

@@ -29,6 +29,8 @@ struct DriverSettings {
   // Called as each step of the pass begins, with the pass number and the
   // step's index into PassSteps().
   std::function<void(std::uint32_t, std::size_t)> on_step;
+  // Called after "File not found", when the search finds no BIOSTEXT.DAT.
+  std::function<void()> on_font_missing;
 };
 
 // Powers the emulated PC on and puts what the demo holds across a run back

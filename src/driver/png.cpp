@@ -24,29 +24,24 @@ void PutChunk(std::vector<std::uint8_t>& out, const char type[4], const std::vec
   PutU32(out, static_cast<std::uint32_t>(crc));
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> EncodeIndexedPng(const std::uint8_t* indices, int width, int height,
-                                           const std::uint8_t* dac) {
-  std::vector<std::uint8_t> palette(platform::kDacBytes);
-  for (int i = 0; i < platform::kDacBytes; ++i) {
-    palette[static_cast<std::size_t>(i)] = platform::Expand6To8(dac[i] & 0x3F);
-  }
-
+// 8 bits deep; colour type 3 (indexed, with a palette) or 2 (RGB).
+std::vector<std::uint8_t> Encode(const std::uint8_t* pixels, int width, int height, int bytes_per_pixel,
+                                 const std::vector<std::uint8_t>* palette) {
   std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<std::uint8_t> header;
   PutU32(header, static_cast<std::uint32_t>(width));
   PutU32(header, static_cast<std::uint32_t>(height));
-  header.insert(header.end(), {8, 3, 0, 0, 0});  // 8 bits deep, colour type 3: indexed
+  const std::uint8_t colour_type = palette != nullptr ? 3 : 2;
+  header.insert(header.end(), {8, colour_type, 0, 0, 0});
   PutChunk(out, "IHDR", header);
-  PutChunk(out, "PLTE", palette);
+  if (palette != nullptr) PutChunk(out, "PLTE", *palette);
 
-  const auto row_bytes = static_cast<std::size_t>(width);
+  const auto row_bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(bytes_per_pixel);
   std::vector<std::uint8_t> raw;
   raw.reserve((row_bytes + 1) * static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) {
     raw.push_back(0);  // filter: none
-    const std::uint8_t* row = indices + static_cast<std::size_t>(y) * row_bytes;
+    const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * row_bytes;
     raw.insert(raw.end(), row, row + row_bytes);
   }
   uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
@@ -56,6 +51,21 @@ std::vector<std::uint8_t> EncodeIndexedPng(const std::uint8_t* indices, int widt
   PutChunk(out, "IDAT", packed);
   PutChunk(out, "IEND", {});
   return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeIndexedPng(const std::uint8_t* indices, int width, int height,
+                                           const std::uint8_t* dac) {
+  std::vector<std::uint8_t> palette(platform::kDacBytes);
+  for (int i = 0; i < platform::kDacBytes; ++i) {
+    palette[static_cast<std::size_t>(i)] = platform::Expand6To8(dac[i] & 0x3F);
+  }
+  return Encode(indices, width, height, 1, &palette);
+}
+
+std::vector<std::uint8_t> EncodeRgbPng(const std::uint8_t* rgb, int width, int height) {
+  return Encode(rgb, width, height, 3, nullptr);
 }
 
 }  // namespace driver

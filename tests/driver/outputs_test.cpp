@@ -171,7 +171,7 @@ TEST(OutputsTest, GivenWhatStandsAtTheNamesWhenRunThenExitMessageAndEveryFileAsP
          fs::remove(d / "BIOSTEXT.DAT");
          Write(d / "out.wav", kEarlier);
        },
-       With(kFast, {"--wav=out.wav"}), 1, "nothing was recorded", {{"out.wav", State::Earlier}}},
+       With(kFast, {"--wav=out.wav", "--dos-dir=."}), 1, "nothing was recorded", {{"out.wav", State::Earlier}}},
       Case{"a cut-short run keeps the earlier file and its partial beside it",
        [](const fs::path& d) { Write(d / "out.wav", kEarlier); }, With(kFast, {"--wav=out.wav", "-L"}), 255,
        "out.partial.wav holds the first", {{"out.wav", State::Earlier}, {"out.partial.wav", State::WholeWav}}}

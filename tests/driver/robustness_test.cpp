@@ -94,7 +94,7 @@ TEST(RobustnessTest, GivenStandardOutputPipeClosedWhenConsoleWritesThenReportOnS
   };
   const std::vector<Case> cases = {
       {"help", {"-?"}, false},
-      {"File not found", {}, false},
+      {"File not found", {"--dos-dir=."}, false},
       {"farewell", {}, true},
   };
   for (const Case& c : cases) {
@@ -116,12 +116,13 @@ TEST(RobustnessTest, GivenStandardOutputPipeClosedWhenConsoleWritesThenReportOnS
 
 TEST(RobustnessTest, GivenOutputPathThatCannotBeWrittenWhenRunThenExitTwoBeforeTheDemoAndNothingCreated) {
   // No font: a run that got past the checks would end with "File not found".
+  // The DOS directory is named, so that the font beside the program is not used.
   for (const std::string option :
        {"--dump=missing/dumps", "--dump=file/dumps", "--dump=/proc/quorl-dumps", "--record=missing/run.mp4",
         "--record=file/run.mp4", "--wav=missing/run.wav", "--wav=file/run.wav"}) {
     ScratchDirectory dir;
     std::ofstream(dir.path() / "file") << "x";
-    const auto result = RunProgram(Join(kFast, {option}), dir.path());
+    const auto result = RunProgram(Join(kFast, {"--dos-dir=.", option}), dir.path());
     EXPECT_EQ(result.exit_code, 2) << option << ": " << result.out << result.err;
     EXPECT_EQ(result.out, "") << option;
     ASSERT_FALSE(result.err.empty()) << option;

@@ -37,7 +37,8 @@ class NodeEntryTest : public ::testing::Test {
   }
 
   ProgramResult RunNative(const std::vector<std::string>& arguments, const fs::path& cwd) const {
-    std::vector<std::string> native = {"--frontend=headless"};
+    // The DOS directory is the working directory, as the Node entry's is.
+    std::vector<std::string> native = {"--frontend=headless", "--dos-dir=."};
     native.insert(native.end(), arguments.begin(), arguments.end());
     return ChildProcess(native, cwd).Wait();
   }
