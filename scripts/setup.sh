@@ -9,6 +9,7 @@ packages=(
   libsdl2-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   ffmpeg xvfb x11-apps xdotool imagemagick tmux cppcheck clang
+  pulseaudio pulseaudio-utils
 )
 
 missing=()

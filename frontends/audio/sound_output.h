@@ -12,7 +12,8 @@ namespace frontends {
 class SoundOutput {
  public:
   virtual ~SoundOutput() = default;
-  // Call once per frame after pacing.
+  // Call once per frame as it arrives, before pacing: its sound is known
+  // then, and queued early it is heard a frame sooner.
   virtual void OnFrame(const platform::Frame& frame) { (void)frame; }
   virtual void Close() {}
 };

@@ -33,12 +33,9 @@ class TerminalFrontend final : public Frontend {
   ~TerminalFrontend() override { Close(); }
 
   platform::Verdict OnFrame(const platform::Frame& frame) override {
-    if (frame.skipping) {
-      audio_->OnFrame(frame);
-      return platform::Verdict::GoOn();
-    }
-    const auto lag = pacer_.WaitFor(frame.time);
     audio_->OnFrame(frame);
+    if (frame.skipping) return platform::Verdict::GoOn();
+    const auto lag = pacer_.WaitFor(frame.time);
     if (!on_screen_ || failed_ || frame.mode != platform::VideoMode::Graphics13h) return platform::Verdict::GoOn();
     const bool resized = CheckSize();
     const bool changed = resized || std::memcmp(pixels_.data(), frame.pixels, pixels_.size()) != 0 ||

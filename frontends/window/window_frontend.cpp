@@ -37,6 +37,8 @@ class WindowFrontend final : public Frontend {
     // Ctrl+C and SIGTERM belong to the program's own handlers.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    // The sound device first: it may take a while to begin to play.
+    audio_ = std::make_unique<SpeakerAudio>(options.mute);
     const RendererChoice choice = ChooseRenderer(ProbeRenderHost());
     ApplyRendererChoice(choice);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(error);
@@ -55,7 +57,6 @@ class WindowFrontend final : public Frontend {
     draws_on_surface_ = choice == RendererChoice::kSoftware && SurfaceTakesOurColours();
     if (draws_on_surface_) {
       Present(false);
-      audio_ = std::make_unique<SpeakerAudio>(options.mute);
       return true;
     }
     // No vsync: presenting never blocks the demo thread, whose pace the
@@ -66,13 +67,12 @@ class WindowFrontend final : public Frontend {
                                  kScreenHeight);
     if (texture_ == nullptr) return Fail(error);
     Present(false);
-    audio_ = std::make_unique<SpeakerAudio>(options.mute);
     return true;
   }
 
   platform::Verdict OnFrame(const platform::Frame& frame) override {
-    if (!frame.skipping) pacer_.WaitFor(frame.time);
     audio_->OnFrame(frame);
+    if (!frame.skipping) pacer_.WaitFor(frame.time);
     PollEvents(frame);
     if (stop_ || frame.skipping) return Answer();
     const bool graphics = frame.mode == platform::VideoMode::Graphics13h;
