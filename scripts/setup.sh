@@ -8,7 +8,7 @@
 #   test   the tests and benchmarks: the page's layer, GoogleTest, Google
 #          Benchmark, Xvfb, openbox, tmux, xdotool, ImageMagick, the ffmpeg
 #          tools, man, lintian, the desktop-file and AppStream validators,
-#          Chromium and the browser test's npm packages
+#          Chromium and the browser test's npm packages, PulseAudio
 #   check  the analysers: cppcheck, clang (the fuzzers)
 set -euo pipefail
 
@@ -25,6 +25,7 @@ test_packages=(
   ffmpeg xvfb x11-apps x11-utils openbox xdotool imagemagick tmux
   man-db lintian desktop-file-utils appstream
   chromium
+  pulseaudio pulseaudio-utils
 )
 check_packages=(cppcheck clang)
 

@@ -17,7 +17,8 @@ class SoundOutput {
   SoundOutput() = default;
   explicit SoundOutput(std::string silence_notice) : silence_notice_(std::move(silence_notice)) {}
   virtual ~SoundOutput() = default;
-  // Call once per frame after pacing.
+  // Call once per frame as it arrives, before pacing: its sound is known
+  // then, and queued early it is heard a frame sooner.
   virtual void OnFrame(const platform::Frame& frame) { SayIfFirstUsed(frame); }
   // While the process is stopped (Ctrl+Z) the emulated clock stands still:
   // the device plays nothing, and takes up where it was on Resume.

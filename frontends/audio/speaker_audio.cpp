@@ -3,7 +3,10 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "common/quiet_stderr.h"
 
@@ -11,15 +14,17 @@ namespace frontends {
 
 namespace {
 
+// 5.3 ms: what the device takes from the queue at a time, and so the least
+// the queue must hold.
 constexpr int kDeviceBufferSamples = 256;
-// One frame's worth of samples, rounded up.
-constexpr auto kFrameSamples =
-    static_cast<std::uint32_t>((std::int64_t{kSampleRateHz} * platform::kFrameRateDen + platform::kFrameRateNum - 1) /
-                               platform::kFrameRateNum);
-// What the queue should hold just before a frame's block arrives: enough to
-// ride out a late frame, short enough to keep the delay under 50 ms.
-constexpr std::uint32_t kMarginSamples = kSampleRateHz / 100;
-constexpr std::uint32_t kTooFullSamples = kMarginSamples + kFrameSamples / 2;
+constexpr const char* kServerBufferMs = "20";
+// How long the first played frame waits for a device that has not begun to
+// play: an idle sound server may take a second or two to start a new stream.
+constexpr auto kLongestDeviceStart = std::chrono::milliseconds(2500);
+constexpr auto kDeviceStartPoll = std::chrono::milliseconds(2);
+// More than this in the queue is a device that does not play: what comes
+// then is not queued.
+constexpr std::uint32_t kMostQueuedSamples = kSampleRateHz;
 
 // Resamples block to one sample more or fewer by linear interpolation, so
 // that the correction is a tiny change of pitch rather than a click.
@@ -62,6 +67,11 @@ SpeakerAudio::SpeakerAudio(bool mute) : synth_(kSampleRateHz) {
   if (mute) return;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SilenceAlsaErrors();
+  // SDL asks a PulseAudio (or PipeWire) server for a stream buffer as short
+  // as its own device buffer, 5 ms, which a busy host lets run dry; the
+  // server's client library takes a longer one from this variable. One the
+  // user has set wins.
+  ::setenv("PULSE_LATENCY_MSEC", kServerBufferMs, 0);
   const QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     SetSilenceNotice(NoDeviceLine());
@@ -79,6 +89,11 @@ SpeakerAudio::SpeakerAudio(bool mute) : synth_(kSampleRateHz) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
+  buffer_samples_ = got.samples;
+  keeper_.emplace(got.samples);
+  // Silence from the start, so that the device is playing by the first frame.
+  opened_ = std::chrono::steady_clock::now();
+  QueueSilence(3 * buffer_samples_);
   SDL_PauseAudioDevice(device_, 0);
 }
 
@@ -98,24 +113,48 @@ void SpeakerAudio::Resume() {
   if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
 }
 
-void SpeakerAudio::Queue(const std::vector<std::int16_t>& block) {
-  const auto queued = static_cast<std::uint32_t>(SDL_GetQueuedAudioSize(device_) / sizeof(std::int16_t));
-  if (queued == 0) {
-    // Started, or ran dry after a stall: refill the margin with silence.
-    const std::vector<std::int16_t> silence(kMarginSamples, 0);
-    SDL_QueueAudio(device_, silence.data(), static_cast<std::uint32_t>(silence.size() * sizeof(std::int16_t)));
+std::uint32_t SpeakerAudio::Queued() const {
+  return static_cast<std::uint32_t>(SDL_GetQueuedAudioSize(device_) / sizeof(std::int16_t));
+}
+
+void SpeakerAudio::QueueSilence(std::uint32_t samples) {
+  silence_.assign(samples, 0);
+  SDL_QueueAudio(device_, silence_.data(), static_cast<std::uint32_t>(silence_.size() * sizeof(std::int16_t)));
+  silence_queued_ += samples;
+}
+
+void SpeakerAudio::WaitUntilPlaying() {
+  // A device takes a buffer or two at once when it opens, then plays or
+  // waits: it plays once it takes another buffer a while after the first.
+  // Until then the queue is kept in silence.
+  const auto settled = std::chrono::microseconds(std::int64_t{3'000'000} * buffer_samples_ / kSampleRateHz);
+  const auto deadline = opened_ + kLongestDeviceStart;
+  std::optional<std::chrono::steady_clock::time_point> first_taken;
+  std::optional<std::uint32_t> taken_when_settled;
+  for (auto now = std::chrono::steady_clock::now(); now < deadline; now = std::chrono::steady_clock::now()) {
+    const std::uint32_t taken = silence_queued_ - Queued();
+    if (taken > 0 && !first_taken) first_taken = now;
+    if (first_taken && now - *first_taken >= settled && !taken_when_settled) taken_when_settled = taken;
+    if (taken_when_settled && taken >= *taken_when_settled + buffer_samples_) break;
+    if (Queued() < 2 * buffer_samples_) QueueSilence(buffer_samples_);
+    std::this_thread::sleep_for(kDeviceStartPoll);
   }
-  int delta = 0;
-  if (queued > kTooFullSamples) delta = -1;
-  if (queued != 0 && queued < kMarginSamples / 2) delta = 1;
+  SDL_ClearQueuedAudio(device_);
+}
+
+void SpeakerAudio::Queue(const std::vector<std::int16_t>& block) {
+  const std::uint32_t queued = Queued();
+  if (queued > kMostQueuedSamples) return;
+  const bool silent = std::all_of(block.begin(), block.end(), [](std::int16_t s) { return s == 0; });
+  const QueuePlan plan = keeper_->Plan(queued, static_cast<std::uint32_t>(block.size()), silent);
+  if (plan.silence_before > 0) QueueSilence(plan.silence_before);
   const std::vector<std::int16_t>* data = &block;
-  if (delta != 0) {
-    Stretch(block, delta, adjusted_);
+  if (plan.stretch != 0) {
+    Stretch(block, plan.stretch, adjusted_);
     data = &adjusted_;
   }
-  if (!data->empty()) {
-    SDL_QueueAudio(device_, data->data(), static_cast<std::uint32_t>(data->size() * sizeof(std::int16_t)));
-  }
+  const std::size_t kept = data->size() - plan.left_out;
+  if (kept > 0) SDL_QueueAudio(device_, data->data(), static_cast<std::uint32_t>(kept * sizeof(std::int16_t)));
 }
 
 SpeakerAudio::~SpeakerAudio() { Close(); }
@@ -132,6 +171,7 @@ void SpeakerAudio::OnFrame(const platform::Frame& frame) {
   block_.clear();
   if (!anchored_) {
     anchored_ = true;
+    WaitUntilPlaying();
     synth_.Anchor(frame.time);
     if (state_before_start_) synth_.Render(std::span(&*state_before_start_, 1), frame.time, block_);
   }

@@ -1,18 +1,22 @@
 #pragma once
 // Plays the speaker through the host's audio device in real time.
 //
-// The demo thread renders each frame's sound as the frame arrives and queues
-// it. The queue is kept short (about one frame plus a 10 ms margin) and is
-// slaved to the pacing clock: when the device's clock runs faster or slower
-// than the host's, a frame's block is stretched or shrunk by one sample, so
-// the delay stays put over hours. With no device, or --mute, it is silent.
-// Only quorl-sdl.so and the tests hold this code.
+// The demo thread renders each frame's sound as the frame arrives, before
+// the front end sleeps until the frame's instant, and queues it; a
+// QueueKeeper keeps the queue at its level (a frame, a device buffer and a
+// margin), slaved to the pacing clock. The device is opened with the front
+// end and fed silence, and the first played frame waits for it to play, so
+// that a device that is slow to start delays the demo rather than its sound.
+// With no device, or --mute, it is silent. Only quorl-sdl.so and the tests
+// hold this code.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "audio/queue_keeper.h"
 #include "audio/sound_output.h"
 #include "audio/speaker_synth.h"
 
@@ -27,7 +31,7 @@ class SpeakerAudio final : public SoundOutput {
   SpeakerAudio(const SpeakerAudio&) = delete;
   SpeakerAudio& operator=(const SpeakerAudio&) = delete;
 
-  // Call once per frame after pacing; skipping frames only update the
+  // Call once per frame, as it arrives; skipping frames only update the
   // speaker's state.
   void OnFrame(const platform::Frame& frame) override;
   void Pause() override;
@@ -35,14 +39,22 @@ class SpeakerAudio final : public SoundOutput {
   void Close() override;
 
  private:
+  std::uint32_t Queued() const;
+  void QueueSilence(std::uint32_t samples);
+  void WaitUntilPlaying();
   void Queue(const std::vector<std::int16_t>& block);
 
   std::uint32_t device_ = 0;
+  std::uint32_t buffer_samples_ = 0;
+  std::optional<QueueKeeper> keeper_;
+  std::chrono::steady_clock::time_point opened_{};
+  std::uint32_t silence_queued_ = 0;
   SpeakerSynth synth_;
   bool anchored_ = false;
   std::optional<platform::SpeakerChange> state_before_start_;
   std::vector<std::int16_t> block_;
   std::vector<std::int16_t> adjusted_;
+  std::vector<std::int16_t> silence_;
 };
 
 // A SpeakerAudio; the program reaches it through MakeSpeakerOutput.

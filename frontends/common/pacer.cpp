@@ -1,12 +1,31 @@
 #include "common/pacer.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace frontends {
 
 namespace {
+
 constexpr auto kMaxLag = std::chrono::milliseconds(250);
+
+// With QUORL_REPORT_PACING=1, one line on standard error each time the two
+// clocks are anchored, so that a measurement outside the program can tell
+// when each emulated instant was due on the host's steady clock.
+void ReportAnchor(platform::Ticks time, Pacer::HostClock::time_point host) {
+  static const bool asked = [] {
+    const char* value = std::getenv("QUORL_REPORT_PACING");
+    return value != nullptr && std::strcmp(value, "1") == 0;
+  }();
+  if (!asked) return;
+  const auto host_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(host.time_since_epoch()).count();
+  std::fprintf(stderr, "paced from tick %lld at steady %lld ns\n", static_cast<long long>(time),
+               static_cast<long long>(host_ns));
 }
+
+}  // namespace
 
 Pacer::HostClock::time_point Pacer::HostTimeOf(platform::Ticks time) const {
   const platform::Ticks elapsed = time - anchor_ticks_;
@@ -22,6 +41,7 @@ Pacer::HostClock::duration Pacer::WaitFor(platform::Ticks time) {
     anchored_ = true;
     anchor_ticks_ = time;
     anchor_host_ = now;
+    ReportAnchor(anchor_ticks_, anchor_host_);
     return HostClock::duration::zero();
   }
   const auto due = HostTimeOf(time);
@@ -32,6 +52,7 @@ Pacer::HostClock::duration Pacer::WaitFor(platform::Ticks time) {
   if (now - due > kMaxLag) {
     anchor_ticks_ = time;
     anchor_host_ = now;
+    ReportAnchor(anchor_ticks_, anchor_host_);
   }
   return now - due;
 }

@@ -44,12 +44,9 @@ class TerminalFrontend final : public Frontend {
 
   platform::Verdict OnFrame(const platform::Frame& frame) override {
     if (on_screen_) FollowJobControl();
-    if (frame.skipping) {
-      audio_->OnFrame(frame);
-      return platform::Verdict::GoOn();
-    }
-    const auto lag = pacer_.WaitFor(frame.time);
     audio_->OnFrame(frame);
+    if (frame.skipping) return platform::Verdict::GoOn();
+    const auto lag = pacer_.WaitFor(frame.time);
     if (!on_screen_ || output_.failed()) return platform::Verdict::GoOn();
     if (EscapePressed()) return platform::Verdict::Stop();
     if (frame.mode != platform::VideoMode::Graphics13h) return platform::Verdict::GoOn();

@@ -58,6 +58,8 @@ class WindowFrontend final : public Frontend {
     XServerProbe x_server;
     const std::string no_display = ChooseVideoDrivers(x_server);
     if (!no_display.empty()) return Fail(error, no_display);
+    // The sound device first: it may take a while to begin to play.
+    audio_ = std::make_unique<SpeakerAudio>(options.mute);
     const RendererChoice choice = ChooseRenderer(ProbeRenderHost());
     ApplyRendererChoice(choice);
     {
@@ -79,13 +81,12 @@ class WindowFrontend final : public Frontend {
     if (!picture_.Open(window_, choice == RendererChoice::kSoftware, why)) return Fail(error, why);
     Present(false);
     pointer_moved_at_ = Clock::now();
-    audio_ = std::make_unique<SpeakerAudio>(options.mute);
     return true;
   }
 
   platform::Verdict OnFrame(const platform::Frame& frame) override {
-    if (!frame.skipping) pacer_.WaitFor(frame.time);
     audio_->OnFrame(frame);
+    if (!frame.skipping) pacer_.WaitFor(frame.time);
     PollEvents(frame);
     if (stop_ || frame.skipping) return Answer();
     const bool graphics = frame.mode == platform::VideoMode::Graphics13h;

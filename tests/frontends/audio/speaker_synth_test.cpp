@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "support/pc_fixture.h"
+#include "support/sound_measure.h"
 #include "toolkit/speaker.h"
 
 namespace {
 
 using frontends::SpeakerSynth;
+using testing_support::MeasuredFrequencyHz;
 using platform::kFramePeriodTicks;
 using platform::kTicksPerSecond;
 using platform::SpeakerChange;
@@ -35,19 +37,6 @@ std::vector<std::int16_t> RenderInFrames(const std::vector<SpeakerChange>& chang
     if (end == until) break;
   }
   return out;
-}
-
-// The frequency of the wave in [begin, end) from its interpolated zero crossings.
-double MeasuredFrequencyHz(const std::vector<std::int16_t>& samples, std::size_t begin, std::size_t end) {
-  std::vector<double> crossings;
-  for (std::size_t i = begin + 1; i < end; ++i) {
-    const double a = samples[i - 1];
-    const double b = samples[i];
-    if ((a < 0) != (b < 0)) crossings.push_back(static_cast<double>(i - 1) + a / (a - b));
-  }
-  if (crossings.size() < 3) return 0.0;
-  const double half_periods = static_cast<double>(crossings.size() - 1);
-  return half_periods / 2.0 / ((crossings.back() - crossings.front()) / kRate);
 }
 
 double Rms(const std::vector<std::int16_t>& samples, std::size_t begin, std::size_t end) {
