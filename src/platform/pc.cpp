@@ -25,8 +25,12 @@ void HandFrame(Ticks edge) {
   }
   Verdict verdict = p.sink->OnFrame(frame);
   p.speaker.changes.clear();
+  if (verdict.go_on()) return;
+  // The run ends at this edge: the rest of the work that crossed it never
+  // happens, so nothing is heard after the last picture.
+  p.clock.now = edge;
   if (verdict.kind == Verdict::Kind::Stop) throw BreakRequested();
-  if (verdict.kind == Verdict::Kind::OutputFailed) throw SinkFailed(std::move(verdict.message));
+  throw SinkFailed(std::move(verdict.message));
 }
 
 }  // namespace
@@ -58,7 +62,10 @@ void TakeFrames() {
   while (p.clock.now >= p.clock.next_edge) {
     const Ticks edge = p.clock.next_edge;
     p.clock.next_edge += kFramePeriodTicks;
-    if (BreakPending()) throw BreakRequested();
+    if (BreakPending()) {
+      p.clock.now = edge;
+      throw BreakRequested();
+    }
     HandFrame(edge);
     ++p.clock.next_frame;
   }

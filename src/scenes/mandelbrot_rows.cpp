@@ -1,7 +1,8 @@
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <system_error>
 #include <thread>
 
 #include "scenes/mandelbrot.h"
@@ -11,6 +12,10 @@ namespace scenes {
 using arith::Real48;
 
 namespace {
+
+// A worker needs a few kilobytes of stack. The host's default (8 MiB each)
+// would reserve over 100 MiB of address space for sixteen workers.
+constexpr std::size_t kWorkerStackBytes = 256 * 1024;
 
 // 2.0 x value: the significand of 2.0 is exactly 1, so the product is the
 // value with its exponent one higher, unless it is 0 or would overflow.
@@ -57,7 +62,7 @@ struct EscapeRows::Shared {
   std::vector<std::exception_ptr> faults;
   std::atomic<std::size_t> next_row{0};
   std::atomic<bool> stop{false};
-  std::vector<std::thread> workers;
+  std::vector<pthread_t> workers;
 
   Shared(std::span<const Real48> cr, std::span<const Real48> ci)
       : cr_values(cr), ci_values(ci), iterations(cr.size() * ci.size()), ready(ci.size()), faults(ci.size()) {}
@@ -78,30 +83,43 @@ struct EscapeRows::Shared {
     return true;
   }
 
-  void Work() {
-    while (!stop.load(std::memory_order_relaxed) && ComputeNextRow()) {
+  // A worker's start routine. It neither allocates nor frees: a thread that
+  // did would get a memory arena of its own, 64 MiB of address space.
+  static void* Work(void* shared) {
+    auto& self = *static_cast<Shared*>(shared);
+    while (!self.stop.load(std::memory_order_relaxed) && self.ComputeNextRow()) {
     }
+    return nullptr;
+  }
+
+  // False where the host cannot start another thread (a thread or address
+  // space limit, or no threads at all).
+  bool StartWorker() {
+    pthread_attr_t attributes{};
+    if (pthread_attr_init(&attributes) != 0) return false;
+    pthread_t thread{};
+    const bool started = pthread_attr_setstacksize(&attributes, kWorkerStackBytes) == 0 &&
+                         pthread_create(&thread, &attributes, &Shared::Work, this) == 0;
+    pthread_attr_destroy(&attributes);
+    if (started) workers.push_back(thread);
+    return started;
   }
 };
 
 EscapeRows::EscapeRows(std::span<const Real48> cr_values, std::span<const Real48> ci_values, unsigned max_threads)
     : shared_(std::make_unique<Shared>(cr_values, ci_values)) {
   const unsigned threads = std::min(std::max(std::thread::hardware_concurrency(), 1u), max_threads);
-  for (unsigned t = 0; t < threads; ++t) {
-    try {
-      shared_->workers.emplace_back([shared = shared_.get()] { shared->Work(); });
-    } catch (const std::system_error&) {
-      // A host that cannot start a thread: the rows left are computed on the
-      // demo thread as they are asked for.
-      break;
-    }
+  shared_->workers.reserve(threads);
+  // Where a thread cannot start, the rows left are computed on the demo
+  // thread as they are asked for.
+  for (unsigned t = 0; t < threads && shared_->StartWorker(); ++t) {
   }
 }
 
 // The workers stop after their current row and are joined.
 EscapeRows::~EscapeRows() {
   shared_->stop.store(true, std::memory_order_relaxed);
-  for (std::thread& worker : shared_->workers) worker.join();
+  for (const pthread_t worker : shared_->workers) pthread_join(worker, nullptr);
 }
 
 std::span<const std::uint8_t> EscapeRows::Row(std::size_t row) {

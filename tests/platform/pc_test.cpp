@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/pc.h"
 #include "support/pc_fixture.h"
 
@@ -138,6 +140,47 @@ TEST_F(PcTest, GivenPendingBreakWhenNextFrameComesThenBreakRequested) {
   platform::RequestBreak();
   EXPECT_THROW(platform::WaitForRetraceEdge(), platform::BreakRequested);
   platform::ClearBreak();
+}
+
+// A recording ends where the clock stands: a run that ends inside a long
+// wait must not have its sound run on to the wait's end.
+TEST_F(PcTest, GivenALongDelayWhenTheRunEndsAtAFrameThenTheClockStandsAtThatEdge) {
+  const platform::Ticks period = platform::kFramePeriodTicks;
+  struct Case {
+    const char* name;
+    std::size_t stop_after_frames;
+    std::size_t fail_after_frames;
+    bool break_before;
+    std::size_t frames_handed;
+  };
+  const Case cases[] = {
+      {"a break pending", 0, 0, true, 0},
+      {"the sink asks to stop", 3, 0, false, 3},
+      {"the sink's output fails", 0, 3, false, 3},
+  };
+  for (const Case& c : cases) {
+    PowerOn();
+    sink = {};
+    sink.stop_after_frames = c.stop_after_frames;
+    sink.fail_after_frames = c.fail_after_frames;
+    platform::Delay(5);
+    if (c.break_before) platform::RequestBreak();
+    bool ended = false;
+    try {
+      platform::Delay(10'000);
+    } catch (const platform::BreakRequested&) {
+      ended = true;
+    } catch (const platform::SinkFailed&) {
+      ended = true;
+    }
+    platform::ClearBreak();
+    ASSERT_TRUE(ended) << c.name;
+    EXPECT_EQ(sink.frame_times.size(), c.frames_handed) << c.name;
+    // The edge at which the run ended: the one not handed after a break, the
+    // one whose frame answered otherwise.
+    EXPECT_EQ(g_pc.clock.now, static_cast<platform::Ticks>(std::max<std::size_t>(c.frames_handed, 1)) * period)
+        << c.name;
+  }
 }
 
 TEST_F(PcTest, GivenSpeakerWhenTimerAndGateProgrammedThenChangesStampedAtTheirInstants) {

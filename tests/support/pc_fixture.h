@@ -19,6 +19,9 @@ class RecordingSink : public platform::FrameSink {
     frame_times.push_back(frame.time);
     frame_indices.push_back(frame.index);
     speaker.insert(speaker.end(), frame.speaker.begin(), frame.speaker.end());
+    if (fail_after_frames > 0 && frame_times.size() >= fail_after_frames) {
+      return platform::Verdict::OutputFailed("quorl: the test's output failed");
+    }
     const bool stop = stop_after_frames > 0 && frame_times.size() >= stop_after_frames;
     return stop ? platform::Verdict::Stop() : platform::Verdict::GoOn();
   }
@@ -29,6 +32,7 @@ class RecordingSink : public platform::FrameSink {
   std::vector<platform::SpeakerChange> speaker;
   std::vector<platform::VideoMode> modes;
   std::size_t stop_after_frames = 0;
+  std::size_t fail_after_frames = 0;
 };
 
 class PcFixture : public ::testing::Test {

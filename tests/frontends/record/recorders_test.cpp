@@ -121,6 +121,49 @@ TEST_F(RecordersTest, GivenAnEndlessRunWhenInterruptedThenExit255WithPlayableFil
   EXPECT_NE(result.err.find("run cut short: cut.wav holds the first"), std::string::npos) << result.err;
 }
 
+// Samples whose instants lie before emulated instant t: ceil(t * 48,000 / T).
+std::int64_t SamplesBefore(platform::Ticks t) {
+  return static_cast<std::int64_t>((static_cast<__int128>(t) * 48'000 + platform::kTicksPerSecond - 1) /
+                                   platform::kTicksPerSecond);
+}
+
+TEST_F(RecordersTest, GivenARunInterruptedAtAnyMomentWhenRecordedThenTheSoundEndsWithThePicture) {
+  if (!CanRecordVideo()) GTEST_SKIP() << "no FFmpeg in this build or no ffmpeg/ffprobe tools";
+  struct Case {
+    std::vector<std::string> arguments;
+    double signal_at_s;
+  };
+  // Most of the demo's time is spent in holds and palette cycles: a break
+  // nearly always lands inside a wait that runs on for seconds.
+  const Case cases[] = {{{}, 0.1}, {{}, 3.0}, {{"--start-at=walk"}, 4.0}};
+  for (const Case& c : cases) {
+    const std::string name = (c.arguments.empty() ? "from the start" : c.arguments[0]) + " at " +
+                             std::to_string(c.signal_at_s) + " s";
+    // A cut-short recording does not replace an earlier one: a fresh place each time.
+    const testing_support::ScratchDirectory dir;
+    dir.AddFont();
+    std::vector<std::string> arguments{"--frontend=headless", "--record=cut.mkv", "--record-scale=1", "--wav=cut.wav",
+                                       "-L"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    testing_support::ChildProcess child(arguments, dir.path());
+    child.SleepUntil(c.signal_at_s);
+    child.Signal(SIGTERM);
+    ASSERT_EQ(child.Wait(std::chrono::seconds(30)).exit_code, 255) << name;
+    const fs::path mkv = dir.path() / "cut.mkv";
+    const std::int64_t frames = std::stoll(ProbeStream(mkv, "v:0", "nb_read_packets"));
+    ASSERT_GT(frames, 0) << name;
+    const auto video_samples = SamplesBefore(frames * platform::kFramePeriodTicks);
+    const auto audio_samples = static_cast<std::int64_t>(testing_support::DecodeAudio(mkv).size());
+    EXPECT_LE(audio_samples, video_samples) << name;
+    EXPECT_GT(audio_samples, video_samples - SamplesBefore(platform::kFramePeriodTicks)) << name;
+    // The WAV ends at the same instant; from the start, it also holds the
+    // sound before the first frame.
+    const std::int64_t lead = c.arguments.empty() ? SamplesBefore(platform::kFramePeriodTicks) : 0;
+    const auto wav_samples = static_cast<std::int64_t>((fs::file_size(dir.path() / "cut.wav") - 44) / 2);
+    EXPECT_NEAR(static_cast<double>(wav_samples), static_cast<double>(audio_samples + lead), 1.0) << name;
+  }
+}
+
 TEST_F(RecordersTest, GivenAFullDiskWhenTheWavOutgrowsItThenExitThreeAndAPlayableBeginning) {
   if (!MountSmallDisk()) GTEST_SKIP() << "cannot mount a tmpfs";
   const auto result = RunProgram({"--frontend=headless", "--speed=max", "--wav=disk/full.wav"}, scratch_.path());
