@@ -74,26 +74,26 @@ void AppendQuoted(const std::string& word, std::string& out) {
 
 std::string BashCompletion(const driver::OptionTable& table) {
   std::string script = kHead;
-  for (const driver::OptionSpec& spec : table) {
-    if (spec.value.empty()) continue;
+  for (const driver::OptionRow& row : table) {
+    if (row.value.empty()) continue;
     std::string values;
-    if (!spec.choices.empty()) {
+    if (!row.choices.empty()) {
       std::string words;
-      for (const std::string& choice : spec.choices) AppendQuoted(choice, words);
+      for (const std::string& choice : row.choices) AppendQuoted(choice, words);
       values = "_quorl_offer \"$lead\" \"$value\"" + words;
-    } else if (spec.value == "DIR") {
+    } else if (row.value == "DIR") {
       values = "_quorl_offer_paths \"$lead\" -d \"$value\"";
-    } else if (spec.value == "FILE") {
+    } else if (row.value == "FILE") {
       values = "_quorl_offer_paths \"$lead\" -f \"$value\"";
     } else {
       continue;
     }
-    script += "      --" + spec.name + ") " + values + " ;;\n";
+    script += "      --" + row.name + ") " + values + " ;;\n";
   }
   script += kMiddle;
   // The demo's own first argument, then the port's options.
   std::string words = " -L '-?' '/?'";
-  for (const driver::OptionSpec& spec : table) AppendQuoted("--" + spec.name + (spec.value.empty() ? "" : "="), words);
+  for (const driver::OptionRow& row : table) AppendQuoted("--" + row.name + (row.value.empty() ? "" : "="), words);
   script += "    _quorl_offer \"\" \"$argument\"" + words + "\n";
   script += kTail;
   return script;

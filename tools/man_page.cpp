@@ -90,13 +90,13 @@ std::string SectionText(const std::vector<std::string>& lines, bool with_tables)
   return out;
 }
 
-std::string OptionUsage(const driver::OptionSpec& spec) {
-  std::string usage = "\\fB\\-\\-" + RoffLiteral(spec.name) + "\\fR";
-  if (spec.value.empty()) return usage;
+std::string OptionUsage(const driver::OptionRow& row) {
+  std::string usage = "\\fB\\-\\-" + RoffLiteral(row.name) + "\\fR";
+  if (row.value.empty()) return usage;
   usage += "=";
-  if (spec.choices.empty()) return usage + "\\fI" + RoffLiteral(spec.value) + "\\fR";
-  for (std::size_t i = 0; i < spec.choices.size(); ++i) {
-    usage += (i == 0 ? "\\fB" : "|\\fB") + RoffLiteral(spec.choices[i]) + "\\fR";
+  if (row.choices.empty()) return usage + "\\fI" + RoffLiteral(row.value) + "\\fR";
+  for (std::size_t i = 0; i < row.choices.size(); ++i) {
+    usage += (i == 0 ? "\\fB" : "|\\fB") + RoffLiteral(row.choices[i]) + "\\fR";
   }
   return usage;
 }
@@ -143,8 +143,8 @@ std::string ManPage(const driver::OptionTable& table, const std::string& readme,
   page += ".SH DESCRIPTION\n" + sections[0];
   page += ".SH \"DEMO ARGUMENTS\"\n" + sections[1];
   page += ".SH OPTIONS\n" + sections[2];
-  for (const driver::OptionSpec& spec : table) {
-    page += ".TP\n" + OptionUsage(spec) + "\n" + RoffLine(RoffInline(spec.help)) + "\n";
+  for (const driver::OptionRow& row : table) {
+    page += ".TP\n" + OptionUsage(row) + "\n" + RoffLine(RoffInline(row.help)) + "\n";
   }
   page += ".SH \"FRONT ENDS\"\n" + sections[3];
   page += kControls;

@@ -7,16 +7,16 @@ namespace {
 constexpr std::size_t kHelpColumn = 24;
 constexpr std::size_t kLineWidth = 80;
 
-const OptionSpec* Find(const OptionTable& table, std::string_view name) {
-  for (const OptionSpec& spec : table) {
-    if (spec.name == name) return &spec;
+const OptionRow* Find(const OptionTable& table, std::string_view name) {
+  for (const OptionRow& row : table) {
+    if (row.name == name) return &row;
   }
   return nullptr;
 }
 
-std::string Usage(const OptionSpec& spec) {
-  std::string usage = "--" + spec.name;
-  if (!spec.value.empty()) usage += "=" + spec.value;
+std::string Usage(const OptionRow& row) {
+  std::string usage = "--" + row.name;
+  if (!row.value.empty()) usage += "=" + row.value;
   return usage;
 }
 
@@ -89,26 +89,26 @@ std::string TakeOptions(const std::vector<std::string>& arguments, const OptionT
     const bool has_value = equals != std::string::npos;
     const std::string name = argument.substr(2, has_value ? equals - 2 : std::string::npos);
     const std::string value = has_value ? argument.substr(equals + 1) : std::string();
-    const OptionSpec* spec = Find(table, name);
-    if (spec == nullptr) return "quorl: unknown option '--" + Printable(name) + "' (see --help)";
-    if (spec->value.empty() && has_value) return "quorl: option --" + Printable(name) + " takes no value";
-    if (!spec->value.empty() && !has_value) {
+    const OptionRow* row = Find(table, name);
+    if (row == nullptr) return "quorl: unknown option '--" + Printable(name) + "' (see --help)";
+    if (row->value.empty() && has_value) return "quorl: option --" + Printable(name) + " takes no value";
+    if (!row->value.empty() && !has_value) {
       return "quorl: option --" + Printable(name) + " needs a value (--" + Printable(name) + "=...)";
     }
-    if (!spec->choices.empty()) {
+    if (!row->choices.empty()) {
       bool known = false;
-      for (const std::string& choice : spec->choices) known = known || choice == value;
-      if (!known) return BadValue(name, value, ChoiceList(spec->choices));
+      for (const std::string& choice : row->choices) known = known || choice == value;
+      if (!known) return BadValue(name, value, ChoiceList(row->choices));
     }
-    if (std::string error = spec->apply(value); !error.empty()) return error;
+    if (std::string error = row->apply(value); !error.empty()) return error;
   }
   return {};
 }
 
 std::string FormatOptionHelp(const OptionTable& table) {
   std::string text;
-  for (const OptionSpec& spec : table) {
-    const std::string usage = "  " + Usage(spec);
+  for (const OptionRow& row : table) {
+    const std::string usage = "  " + Usage(row);
     text += usage;
     std::size_t column = usage.size();
     if (column + 2 > kHelpColumn) {
@@ -116,7 +116,7 @@ std::string FormatOptionHelp(const OptionTable& table) {
       column = 0;
     }
     text += std::string(kHelpColumn - column, ' ');
-    AppendWrapped(spec.help, kHelpColumn, text);
+    AppendWrapped(row.help, kHelpColumn, text);
     text += "\n";
   }
   return text;

@@ -15,7 +15,7 @@
 
 namespace driver {
 
-struct OptionSpec {
+struct OptionRow {
   std::string name;                  // without the leading "--"
   std::string value;                 // the value's form ("N", "DIR"); empty for a flag
   std::string help;                  // what it does, with its range and default
@@ -24,7 +24,7 @@ struct OptionSpec {
   std::function<std::string(const std::string& value)> apply;
 };
 
-using OptionTable = std::vector<OptionSpec>;
+using OptionTable = std::vector<OptionRow>;
 
 // Applies the options among the arguments; the rest go to dos_arguments.
 // Returns "" or one printable line naming what is wrong.
