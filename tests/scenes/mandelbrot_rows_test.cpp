@@ -3,6 +3,8 @@
 // and the emulated instants are those of an unlimited run.
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <unistd.h>
 
 #include <filesystem>
@@ -41,6 +43,12 @@ ProgramResult RunLimited(const std::vector<std::string>& limits, const std::vect
   testing_support::ChildSetup setup;
   setup.program = "prlimit";
   setup.set_environment = {"LC_ALL=C"};
+#ifdef __SANITIZE_ADDRESS__
+  // The leak check at exit starts a thread of its own, which the limit on
+  // processes refuses: the run itself is what is under test.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  setup.set_environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0");
+#endif
   if (::geteuid() == 0) {
     setup.program = "setpriv";
     arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", "prlimit"};
