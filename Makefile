@@ -2,32 +2,75 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 ARGS ?=
+# The build's own progress only, without make's "Entering directory" lines.
+MAKEFLAGS += --no-print-directory
+# bash, unlike sh, goes on after a child that handled Ctrl+C itself, so a
+# break ends `make run` without an "Interrupt" line.
+SHELL := /bin/bash
 
-.PHONY: all setup build run test bench check clean
+# The page: built to WebAssembly in $(WEB_BUILD), written to build-web/.
+WEB_BUILD ?= build-wasm
+WEB_PORT ?= 8000
+# Debian's em++ runs its JavaScript optimiser under Node, which finds the
+# acorn parser only where Debian's node-acorn puts its modules.
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+
+.PHONY: all setup build run test bench check package clean web web-build serve-web
 
 all: build
 
 setup:
-	@bash scripts/setup.sh
+	@bash scripts/setup.sh test
 
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 
 build: setup $(BUILD)/CMakeCache.txt
+	@cmake -S . -B $(BUILD) -DQUORL_BUILD_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The demo runs with build/ as its DOS current directory, where BIOSTEXT.DAT is.
-run: build
-	cd $(BUILD) && ./quorl $(ARGS)
+# Builds only what playing needs and plays in the working directory; the
+# program finds BIOSTEXT.DAT beside itself. A break (Esc, Ctrl+C, the window
+# closed: 255) and the demo's help (1) are not build errors.
+run:
+	@bash scripts/setup.sh run
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	@cmake --build $(BUILD) -j $(JOBS) --target quorl font
+	@status=0; $(abspath $(BUILD))/quorl $(ARGS) || status=$$?; \
+	  [ $$status -eq 0 ] || [ $$status -eq 1 ] || [ $$status -eq 255 ] || exit $$status
 
-test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+# The page too: the tests run it in Chromium and its Node entry beside the program.
+test: build web-build
+	@bash scripts/run_tests.sh $(BUILD) -j $(JOBS)
 
-bench: build
+# The Debian package, left in the working directory (cmake/package.cmake).
+package:
+	@bash scripts/setup.sh run
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	@cmake --build $(BUILD) -j $(JOBS) --target package
+	@mv -f $(BUILD)/quorl_*.deb .
+	@ls quorl_*.deb
+
+web:
+	@bash scripts/setup.sh web
+	@$(MAKE) web-build
+
+web-build:
+	@$(WEB_ENV) emcmake cmake -S frontends/web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DQUORL_WEB_OUTPUT=$(CURDIR)/build-web >/dev/null
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# build-web/ on http://localhost:$(WEB_PORT)/ for trying the page.
+serve-web: web
+	node frontends/web/serve.mjs build-web $(WEB_PORT)
+
+bench: build web-build
 	$(BUILD)/quorl_bench
+	node bench/web_page_bench.mjs build-web
 
-check: setup
+check:
+	@bash scripts/setup.sh check
 	bash scripts/check.sh
 
 clean:
-	rm -rf $(BUILD) build-check
+	rm -rf $(BUILD) build-check $(WEB_BUILD) build-web

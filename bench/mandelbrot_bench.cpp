@@ -19,7 +19,7 @@
 #include "platform/cost_table.h"
 #include "platform/pc.h"
 #include "scenes/scenes.h"
-#include "support/child_process.h"
+#include "support/host.h"
 #include "vga/surface.h"
 
 namespace {

@@ -26,7 +26,9 @@ Best RunPasses(benchmark::State& state, const std::vector<std::string>& extra_ar
     const testing_support::ScratchDirectory dir;
     dir.AddFont();
     std::vector<std::string> args{"--frontend=headless", "--speed=max"};
-    for (const std::string& a : extra_args) args.push_back(a == "DUMP" ? "--dump=" + (dir.path() / "dumps").string() : a);
+    for (const std::string& a : extra_args) {
+      args.push_back(a == "DUMP" ? "--dump=" + (dir.path() / "dumps").string() : a);
+    }
     testing_support::ChildSetup setup;
     setup.cpus = testing_support::TwoCores();
     const testing_support::ProgramResult r = testing_support::RunProgram(args, dir.path(), setup);

@@ -1,42 +1,29 @@
 // quorl: plays the demo on the emulated PC in a window, in the terminal or
 // headless, with dumps and recordings on request.
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "common/abrupt_end.h"
+#include "common/advice.h"
+#include "common/break_signals.h"
+#include "common/command_line.h"
 #include "common/frontend.h"
+#include "common/install_paths.h"
 #include "common/tee_sink.h"
+#include "modules/version.h"
 #include "driver/driver.h"
 #include "driver/dumps.h"
 #include "driver/output_file.h"
-#include "common/command_line.h"
 #include "platform/pc.h"
 
 namespace {
 
-// The host itself failed the run (out of memory, an internal error).
-constexpr int kExitHostFailure = 70;
-
-void OnSignal(int) { platform::RequestBreak(); }
-
-void InstallSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  // Ctrl+C, Ctrl+\, a closed terminal or SSH session and SIGTERM all end
-  // the run as a break: recordings completed as cut short, the terminal
-  // restored as far as it still exists.
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal_number, &action, nullptr);
-  // A closed pipe on standard output is a write error, not a silent death;
-  // a file-size limit is a full disk.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-}
 
 void ErrorLine(const std::string& line) { std::fprintf(stderr, "%s\n", driver::Printable(line).c_str()); }
 
@@ -75,36 +62,46 @@ std::unique_ptr<frontends::Frontend> ChooseFrontend(const frontends::FrontendSet
   return nullptr;
 }
 
-// How the demo's run ended: the reason every sink hears, the exit code, and
-// the last line, for the console (a runtime error report) or stderr.
-struct Ending {
-  platform::EndReason reason = platform::EndReason::Completed;
-  int exit_code = 0;
-  std::string line;
-  bool on_console = false;
-};
-
-Ending PlayDemo(const driver::DriverSettings& settings) {
-  using platform::EndReason;
+// The one place where a run ends, whatever ended it: the sinks hear how,
+// the front ends close, the last lines are printed, then the hint that
+// follows the demo's own font failures. Gives the exit code.
+int EndTheRun(driver::RunOutcome ending, frontends::TeeSink& sinks, const std::string& hint) {
+  platform::Verdict finished;
   try {
-    return {EndReason::Completed, driver::RunDriver(settings), {}, false};
-  } catch (const platform::RuntimeFault& fault) {
-    // A report that the console itself could not take goes to stderr.
-    return {EndReason::RuntimeFault, fault.code() & 0xFF, fault.Report(),
-            fault.site() != platform::FaultSite::ConsoleWrite};
-  } catch (const platform::BreakRequested&) {
-    return {EndReason::BrokenInto, platform::kExitBreak, {}, false};
-  } catch (const platform::SinkFailed& failure) {
-    return {EndReason::OutputFailure, driver::kExitOutputFailure, failure.line(), false};
+    finished = platform::EndRun(ending.reason);
   } catch (const std::exception& failure) {
-    return {EndReason::RuntimeFault, kExitHostFailure, std::string("quorl: ") + failure.what(), false};
+    finished = platform::Verdict::OutputFailed(std::string("quorl: ") + failure.what());
   }
+  sinks.Close();
+  if (!ending.line.empty()) {
+    bool to_stderr = !ending.on_console;
+    if (!to_stderr) {
+      try {
+        platform::g_pc.console.WriteLine(platform::g_pc.display, ending.line);
+      } catch (const platform::RuntimeFault&) {
+        to_stderr = true;
+      } catch (const platform::BreakRequested&) {
+        to_stderr = false;  // a break cut the report short
+      }
+    }
+    if (to_stderr) ErrorLine(ending.line);
+  }
+  if (!hint.empty()) ErrorLine(hint);
+  if (finished.kind == platform::Verdict::Kind::OutputFailed) {
+    for (std::size_t at = 0; at <= finished.message.size();) {
+      const std::size_t end = std::min(finished.message.find('\n', at), finished.message.size());
+      ErrorLine(finished.message.substr(at, end - at));
+      at = end + 1;
+    }
+    if (ending.reason == platform::EndReason::Completed) ending.exit_code = driver::kExitOutputFailure;
+  }
+  return ending.exit_code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  InstallSignalHandlers();
+  frontends::InstallBreakSignals();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const frontends::CommandLine command_line = frontends::ParseCommandLine(arguments);
   if (!command_line.error.empty()) {
@@ -113,9 +110,14 @@ int main(int argc, char** argv) {
   }
   const driver::Options& options = command_line.demo;
   const frontends::FrontendSettings& frontend_settings = command_line.frontend;
-  if (command_line.help) {
-    const std::string text = frontends::CommandLineHelp();
+  if (const std::string mistake = frontends::CheckCommandLine(command_line); !mistake.empty()) {
+    ErrorLine(mistake);
+    return 2;
+  }
+  if (command_line.help || command_line.version) {
+    const std::string text = command_line.help ? frontends::CommandLineHelp() : frontends::VersionText();
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+      if (platform::BreakPending()) return platform::kExitBreak;
       ErrorLine("quorl: cannot write to standard output");
       return platform::kErrorDiskWrite;
     }
@@ -127,9 +129,11 @@ int main(int argc, char** argv) {
     ErrorLine("quorl: bad value for --dos-dir: '" + options.dos_directory + "' is not a directory");
     return 2;
   }
+  const frontends::DosDirectoryChoice dos_directory = frontends::ChooseDosDirectory(
+      options.dos_directory_given ? std::optional(options.dos_directory) : std::nullopt);
   // Nothing the run writes may replace the demo's own font.
   platform::Dos dos;
-  dos.current_directory = options.dos_directory;
+  dos.current_directory = dos_directory.directory;
   if (const auto font = dos.Resolve("BIOSTEXT.DAT")) {
     for (const auto& [option, path] : {std::pair{"wav", frontend_settings.wav_path},
                                        std::pair{"record", frontend_settings.record_path}}) {
@@ -155,13 +159,14 @@ int main(int argc, char** argv) {
     ErrorLine(error);
     return 2;
   }
-  auto recorders = frontends::MakeRecorders(frontend_settings, options.start_step,
+  auto recorders = frontends::MakeRecorders(frontend_settings, options.start_step, options.speed,
                                             kind == frontends::FrontendKind::Headless, error);
   if (!recorders && !error.empty()) {
     if (frontend) frontend->Close();
     ErrorLine(error);
     return 2;
   }
+  for (const std::string& note : frontends::StartNotes(command_line)) ErrorLine(note);
   frontends::TeeSink sinks;
   sinks.Add(std::move(frontend));
   sinks.Add(std::move(recorders));
@@ -169,7 +174,7 @@ int main(int argc, char** argv) {
   platform::PcConfig config;
   config.costs = platform::CostsForPreset(options.speed).value();
   config.heap_bytes = options.heap_bytes;
-  config.dos_directory = options.dos_directory;
+  config.dos_directory = dos_directory.directory;
   config.command_tail = options.CommandTail();
   config.fixed_clock = options.clock;
   config.sink = sinks.empty() ? nullptr : &sinks;
@@ -183,39 +188,26 @@ int main(int argc, char** argv) {
   settings.start_step = options.start_step;
   settings.on_step = [&](std::uint32_t pass, std::size_t step) { sinks.OnStep(pass, step); };
   settings.play_costs = config.costs;
+  bool font_missing = false;
+  settings.on_font_missing = [&font_missing] { font_missing = true; };
   settings.on_dump_point = [&](std::uint32_t pass, std::string_view name) {
     if (!options.dump_directory) return platform::Verdict::GoOn();
     std::string failure = driver::WriteDump(*options.dump_directory, pass, name);
     return failure.empty() ? platform::Verdict::GoOn() : platform::Verdict::OutputFailed(std::move(failure));
   };
 
-  // The one place where a run ends, whatever ended it.
-  Ending ending = PlayDemo(settings);
-  platform::Verdict finished;
-  try {
-    finished = platform::EndRun(ending.reason);
-  } catch (const std::exception& failure) {
-    finished = platform::Verdict::OutputFailed(std::string("quorl: ") + failure.what());
+  // A display connection that breaks inside the X library cannot unwind
+  // through the demo: the window ends the run from where it stands.
+  frontends::SetAbruptEnd([&sinks](const std::string& line) {
+    return EndTheRun({platform::EndReason::BrokenInto, platform::kExitBreak, line, false, {}}, sinks, {});
+  });
+  driver::RunOutcome ending = driver::PlayToTheEnd(settings);
+  frontends::SetAbruptEnd(nullptr);
+  std::string hint;
+  if (font_missing) {
+    hint = frontends::FontNotFoundHint(dos_directory);
+  } else if (ending.fault) {
+    hint = frontends::FontHint(dos_directory.directory, *ending.fault, ending.exit_code);
   }
-  sinks.Close();
-  if (!ending.line.empty()) {
-    bool to_stderr = !ending.on_console;
-    if (!to_stderr) {
-      try {
-        platform::g_pc.console.WriteLine(platform::g_pc.display, ending.line);
-      } catch (const platform::RuntimeFault&) {
-        to_stderr = true;
-      }
-    }
-    if (to_stderr) ErrorLine(ending.line);
-  }
-  if (finished.kind == platform::Verdict::Kind::OutputFailed) {
-    for (std::size_t at = 0; at <= finished.message.size();) {
-      const std::size_t end = std::min(finished.message.find('\n', at), finished.message.size());
-      ErrorLine(finished.message.substr(at, end - at));
-      at = end + 1;
-    }
-    if (ending.reason == platform::EndReason::Completed) ending.exit_code = driver::kExitOutputFailure;
-  }
-  return ending.exit_code;
+  return EndTheRun(std::move(ending), sinks, hint);
 }

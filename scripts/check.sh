@@ -73,8 +73,9 @@ step "cppcheck"
 # Style findings are matters of taste and mostly false alarms on the
 # emulated display memory; warnings, performance and portability fail the
 # check. A finding is suppressed only inline, with its reason beside it.
+# The browser test's npm packages (frontends/web/node_modules) are not ours.
 cppcheck --enable=warning,performance,portability --std=c++20 --inline-suppr --error-exitcode=1 \
-  --quiet -j "$jobs" -I src -I frontends src frontends tools
+  --quiet -j "$jobs" -I src -I frontends -i frontends/web/node_modules src frontends tools
 
 step "fuzzers, ${fuzz_seconds}s each"
 cmake -S tests/fuzz -B "$out/fuzz" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -28,6 +28,7 @@ set(QUORL_CORE_SOURCES
   src/scenes/starfield.cpp
   src/scenes/title.cpp
   src/driver/driver.cpp
+  src/driver/dump_directory.cpp
   src/driver/dumps.cpp
   src/driver/option_table.cpp
   src/driver/options.cpp

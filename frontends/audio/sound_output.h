@@ -3,23 +3,40 @@
 // host's audio device, or nowhere.
 
 #include <memory>
+#include <string>
 
 #include "platform/sink.h"
 
 namespace frontends {
 
-// The base plays nothing.
+// The base plays nothing. When sound was wanted and cannot be had, it says
+// so in one line on stderr, once, when the speaker is first used: a run
+// that never sounds (the help text, "File not found") hears nothing of it.
 class SoundOutput {
  public:
+  SoundOutput() = default;
+  explicit SoundOutput(std::string silence_notice) : silence_notice_(std::move(silence_notice)) {}
   virtual ~SoundOutput() = default;
   // Call once per frame as it arrives, before pacing: its sound is known
   // then, and queued early it is heard a frame sooner.
-  virtual void OnFrame(const platform::Frame& frame) { (void)frame; }
+  virtual void OnFrame(const platform::Frame& frame) { SayIfFirstUsed(frame); }
+  // While the process is stopped (Ctrl+Z) the emulated clock stands still:
+  // the device plays nothing, and takes up where it was on Resume.
+  virtual void Pause() {}
+  virtual void Resume() {}
   virtual void Close() {}
+
+ protected:
+  void SetSilenceNotice(std::string line) { silence_notice_ = std::move(line); }
+  // The notice, the first time a frame that plays carries a speaker change.
+  void SayIfFirstUsed(const platform::Frame& frame);
+
+ private:
+  std::string silence_notice_;
 };
 
-// The speaker through the default audio device. With `mute`, or when no
-// device opens (said once on stderr), it plays nothing.
+// The speaker through the default audio device. With `mute` it plays
+// nothing; when no device opens it plays nothing and says so as above.
 std::unique_ptr<SoundOutput> MakeSpeakerOutput(bool mute);
 
 }  // namespace frontends

@@ -4,9 +4,11 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
+
+#include "common/quiet_stderr.h"
 
 namespace frontends {
 
@@ -60,6 +62,8 @@ void SilenceAlsaErrors() {
   if (set != nullptr) set(&SayNothing);
 }
 
+std::string NoDeviceLine() { return std::string("quorl: no audio device (") + SDL_GetError() + "); playing silently"; }
+
 }  // namespace
 
 SpeakerAudio::SpeakerAudio(bool mute) : synth_(kSampleRateHz) {
@@ -71,8 +75,9 @@ SpeakerAudio::SpeakerAudio(bool mute) : synth_(kSampleRateHz) {
   // server's client library takes a longer one from this variable. One the
   // user has set wins.
   ::setenv("PULSE_LATENCY_MSEC", kServerBufferMs, 0);
+  const QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "quorl: no audio device (%s); playing silently\n", SDL_GetError());
+    SetSilenceNotice(NoDeviceLine());
     return;
   }
   SDL_AudioSpec wanted{};
@@ -83,7 +88,7 @@ SpeakerAudio::SpeakerAudio(bool mute) : synth_(kSampleRateHz) {
   SDL_AudioSpec got{};
   device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
   if (device_ == 0) {
-    std::fprintf(stderr, "quorl: no audio device (%s); playing silently\n", SDL_GetError());
+    SetSilenceNotice(NoDeviceLine());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
@@ -101,6 +106,14 @@ void SpeakerAudio::Close() {
   SDL_CloseAudioDevice(device_);
   device_ = 0;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SpeakerAudio::Pause() {
+  if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
+}
+
+void SpeakerAudio::Resume() {
+  if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
 }
 
 std::uint32_t SpeakerAudio::Queued() const {
@@ -149,7 +162,10 @@ void SpeakerAudio::Queue(const std::vector<std::int16_t>& block) {
 SpeakerAudio::~SpeakerAudio() { Close(); }
 
 void SpeakerAudio::OnFrame(const platform::Frame& frame) {
-  if (device_ == 0) return;
+  if (device_ == 0) {
+    SayIfFirstUsed(frame);
+    return;
+  }
   if (frame.skipping) {
     if (!frame.speaker.empty()) state_before_start_ = frame.speaker.back();
     return;

@@ -24,8 +24,8 @@ namespace frontends {
 
 class SpeakerAudio final : public SoundOutput {
  public:
-  // Opens the default device; on failure says so once on stderr and stays
-  // silent. With `mute` it opens nothing.
+  // Opens the default device; on failure stays silent and says so once,
+  // when the speaker is first used. With `mute` it opens nothing.
   explicit SpeakerAudio(bool mute);
   ~SpeakerAudio() override;
   SpeakerAudio(const SpeakerAudio&) = delete;
@@ -34,8 +34,9 @@ class SpeakerAudio final : public SoundOutput {
   // Call once per frame, as it arrives; skipping frames only update the
   // speaker's state.
   void OnFrame(const platform::Frame& frame) override;
+  void Pause() override;
+  void Resume() override;
   void Close() override;
-  bool playing() const { return device_ != 0; }
 
  private:
   std::uint32_t Queued() const;

@@ -39,10 +39,6 @@ class SpeakerSynth {
   // The emulated instant of sample 0 (default 0). Call before the first Render.
   void Anchor(platform::Ticks start);
 
-  int sample_rate_hz() const { return sample_rate_hz_; }
-  // Samples rendered so far.
-  std::int64_t samples_rendered() const { return next_sample_; }
-
  private:
   struct Edge {
     double position = 0.0;  // in samples from the anchor

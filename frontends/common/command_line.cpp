@@ -10,6 +10,11 @@ driver::OptionTable CommandLineTable(CommandLine& into) {
                      into.help = true;
                      return std::string();
                    }});
+  table.push_back({"version", "", "the version, and whether this build has the window, sound and video", {},
+                   [&into](const std::string&) {
+                     into.version = true;
+                     return std::string();
+                   }});
   return table;
 }
 

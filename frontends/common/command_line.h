@@ -14,6 +14,7 @@ struct CommandLine {
   driver::Options demo;
   FrontendSettings frontend;
   bool help = false;
+  bool version = false;
   std::string error;  // empty on success: one line naming what is wrong
 };
 

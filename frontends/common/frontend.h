@@ -33,8 +33,8 @@ std::unique_ptr<Frontend> MakeTerminalFrontend(const FrontendSettings& options, 
 // The sinks that --wav and --record ask for (none when neither is given).
 // Checks paths and extensions before the demo starts; nullptr and error on
 // failure. `show_progress` adds the headless progress report of a run that
-// starts with step `start_step`.
-std::unique_ptr<Frontend> MakeRecorders(const FrontendSettings& options, std::size_t start_step, bool show_progress,
-                                        std::string& error);
+// starts with step `start_step` under the speed preset `speed`.
+std::unique_ptr<Frontend> MakeRecorders(const FrontendSettings& options, std::size_t start_step,
+                                        const std::string& speed, bool show_progress, std::string& error);
 
 }  // namespace frontends

@@ -18,7 +18,8 @@ class Pacer {
   HostClock::duration WaitFor(platform::Ticks time);
   // The host instant that matches an emulated instant.
   HostClock::time_point HostTimeOf(platform::Ticks time) const;
-  bool anchored() const { return anchored_; }
+  // The next frame anchors the clocks again (after a stop, nothing races to
+  // catch up).
   void Reset() { anchored_ = false; }
 
  private:

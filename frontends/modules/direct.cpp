@@ -1,8 +1,6 @@
 // The factories for code that links the modules' code directly (the tests
 // and benchmarks): no loading, the same front ends.
 
-#include <cstdio>
-
 #include "audio/speaker_audio.h"
 #include "modules/modules.h"
 #include "record/video_recorder.h"
@@ -24,8 +22,8 @@ std::unique_ptr<SoundOutput> MakeSpeakerOutput(bool mute) {
 #ifdef QUORL_HAVE_SDL2
   return OpenSdlAudio(mute);
 #else
-  if (!mute) std::fputs(kNoAudioInBuild, stderr);
-  return std::make_unique<SoundOutput>();
+  if (mute) return std::make_unique<SoundOutput>();
+  return std::make_unique<SoundOutput>(kNoAudioInBuild);
 #endif
 }
 

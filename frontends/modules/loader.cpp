@@ -1,13 +1,13 @@
 // The program's factories: each loads its module from the program's own
-// directory the first time a run asks for it. The directory comes from the
-// kernel's link to the running executable, never from the working directory
-// or the environment, so outside input cannot choose the code that runs.
+// places (common/install_paths.h) the first time a run asks for it, never
+// from the working directory or the environment, so outside input cannot
+// choose the code that runs.
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdio>
 
+#include "common/install_paths.h"
 #include "modules/modules.h"
 #include "record/video_recorder.h"
 
@@ -15,23 +15,11 @@ namespace frontends {
 
 namespace {
 
-std::string ProgramDirectory(std::string& error) {
-  std::string path(4096, '\0');
-  const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) {
-    error = "cannot find the program's own directory";
-    return {};
-  }
-  path.resize(static_cast<std::size_t>(length));
-  return path.substr(0, path.rfind('/') + 1);
-}
-
 // The module is never unloaded: the objects it makes live until the end.
 template <typename Entry>
 Entry FindEntry(const char* module, const char* symbol, std::string& error) {
-  const std::string directory = ProgramDirectory(error);
-  if (directory.empty()) return nullptr;
-  const std::string path = directory + module;
+  const std::string path = FindModule(module, error);
+  if (path.empty()) return nullptr;
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     error = ::dlerror();
@@ -68,14 +56,10 @@ std::unique_ptr<SoundOutput> MakeSpeakerOutput(bool mute) {
 #ifdef QUORL_HAVE_SDL2
   std::string why;
   const auto open = FindEntry<AudioEntry>(kSdlModule, kAudioEntry, why);
-  if (open == nullptr) {
-    std::fprintf(stderr, "quorl: no audio device (%s); playing silently\n", why.c_str());
-    return std::make_unique<SoundOutput>();
-  }
+  if (open == nullptr) return std::make_unique<SoundOutput>("quorl: no audio device (" + why + "); playing silently");
   return std::unique_ptr<SoundOutput>(open(false));
 #else
-  std::fputs(kNoAudioInBuild, stderr);
-  return std::make_unique<SoundOutput>();
+  return std::make_unique<SoundOutput>(kNoAudioInBuild);
 #endif
 }
 

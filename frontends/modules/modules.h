@@ -25,7 +25,7 @@ inline constexpr const char* kVideoEntry = "quorl_open_video_recorder";
 
 // What a build without SDL2 or FFmpeg says when a run asks for them.
 inline constexpr const char* kNoWindowInBuild = "quorl: this build has no window front end (SDL2 was not found)";
-inline constexpr const char* kNoAudioInBuild = "quorl: built without audio; playing silently\n";
+inline constexpr const char* kNoAudioInBuild = "quorl: built without audio; playing silently";
 inline constexpr const char* kNoVideoInBuild = "quorl: this build cannot record video (it was built without FFmpeg)";
 
 // The entry points' types: plain pointers across the boundary; the caller

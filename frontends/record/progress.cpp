@@ -16,18 +16,23 @@ constexpr auto kRedrawPeriod = std::chrono::milliseconds(200);
 
 std::string_view PartOf(std::size_t step) { return driver::PassSteps()[step].part; }
 
+std::string Fixed(double value) {
+  char text[32] = {};
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
 }  // namespace
 
-ProgressReport::ProgressReport(std::size_t start_step, bool on_terminal, std::FILE* out)
-    : out_(out), on_terminal_(on_terminal), first_step_(start_step), step_(start_step) {}
+ProgressReport::ProgressReport(std::size_t start_step, std::string speed, bool on_terminal, std::FILE* out)
+    : out_(out), speed_(std::move(speed)), on_terminal_(on_terminal), first_step_(start_step), step_(start_step) {}
 
 double ProgressReport::ExpectedPassSeconds(double done_s) const {
   const bool last_pass_whole = pass_ > 2 || first_step_ == 0;
   if (last_pass_s_ && last_pass_whole) return std::max(*last_pass_s_, done_s);
-  const auto steps = driver::PassSteps();
-  double expected = std::max(step_start_s_ + steps[step_].paced_seconds, done_s) - pass_start_s_;
-  for (std::size_t s = step_ + 1; s < steps.size(); ++s) expected += steps[s].paced_seconds;
-  return expected;
+  // The step under way lasts at least as long as it has so far.
+  const double step_s = std::max(driver::StepSeconds(step_, speed_), now_s_ - step_start_s_);
+  return step_start_s_ - pass_start_s_ + step_s + driver::PassSeconds(step_ + 1, speed_);
 }
 
 double ProgressReport::Speed() const {
@@ -41,10 +46,11 @@ void ProgressReport::Show(bool final_line) {
   const double total_s = ExpectedPassSeconds(done_s);
   const double speed = Speed();
   const std::string pass = pass_ > 1 ? "pass " + std::to_string(pass_) + " " : "";
+  // Before a frame has taken host time there is no speed to tell.
+  const std::string rate = speed > 0 ? " (" + Fixed(speed) + "x real time)" : "";
   if (!on_terminal_) {
-    std::fprintf(out_, "quorl: recording %s%s from %s of ~%s (%.1fx real time)\n", pass.c_str(),
-                 std::string(PartOf(step_)).c_str(), FormatDuration(done_s).c_str(),
-                 FormatDuration(total_s).c_str(), speed);
+    std::fprintf(out_, "quorl: recording %s%s from %s of %s%s\n", pass.c_str(), std::string(PartOf(step_)).c_str(),
+                 FormatDuration(done_s).c_str(), FormatDuration(total_s).c_str(), rate.c_str());
     std::fflush(out_);
     return;
   }
@@ -53,10 +59,11 @@ void ProgressReport::Show(bool final_line) {
   const int filled = static_cast<int>(fraction * kBarWidth);
   const std::string bar = std::string(static_cast<std::size_t>(filled), '#') +
                           std::string(static_cast<std::size_t>(kBarWidth - filled), '.');
-  const double left_s = speed > 0 ? std::max(total_s - done_s, 0.0) / speed : 0.0;
-  std::fprintf(out_, "\r[%s] %s%-10s %s / ~%s  %.1fx  %s left\033[K%s", bar.c_str(), pass.c_str(),
-               std::string(PartOf(step_)).c_str(), FormatDuration(done_s).c_str(),
-               FormatDuration(total_s).c_str(), speed, FormatDuration(left_s).c_str(), final_line ? "\n" : "");
+  const std::string left =
+      speed > 0 ? "  " + Fixed(speed) + "x  " + FormatDuration(std::max(total_s - done_s, 0.0) / speed) + " left" : "";
+  std::fprintf(out_, "\r[%s] %s%-10s %s / %s%s\033[K%s", bar.c_str(), pass.c_str(),
+               std::string(PartOf(step_)).c_str(), FormatDuration(done_s).c_str(), FormatDuration(total_s).c_str(),
+               left.c_str(), final_line ? "\n" : "");
   std::fflush(out_);
 }
 
@@ -89,7 +96,7 @@ platform::Verdict ProgressReport::OnFrame(const platform::Frame& frame) {
   if (!on_terminal_) {
     if (announce_) Show(false);
     announce_ = false;
-  } else {
+  } else if (!bar_ended_) {
     const Clock::time_point host_now = Clock::now();
     if (host_now - last_shown_ >= kRedrawPeriod) {
       last_shown_ = host_now;
@@ -97,6 +104,12 @@ platform::Verdict ProgressReport::OnFrame(const platform::Frame& frame) {
     }
   }
   return platform::Verdict::GoOn();
+}
+
+void ProgressReport::OnVideoMode(platform::VideoMode mode, platform::Ticks) {
+  if (mode != platform::VideoMode::Text03h || !on_terminal_ || !origin_ || bar_ended_) return;
+  Show(true);
+  bar_ended_ = true;
 }
 
 void ProgressReport::OnStep(std::uint32_t pass, std::size_t step) {
@@ -113,7 +126,8 @@ platform::Verdict ProgressReport::OnEnd(const platform::RunEnd& end) {
   if (!origin_) return platform::Verdict::GoOn();
   now_s_ = static_cast<double>(end.time - *origin_) / platform::kTicksPerSecond;
   if (on_terminal_) {
-    Show(true);
+    if (!bar_ended_) Show(true);
+    bar_ended_ = true;
   } else {
     std::fprintf(out_, "quorl: recorded %s at %.1fx real time\n", FormatDuration(now_s_).c_str(), Speed());
     std::fflush(out_);

@@ -2,7 +2,9 @@
 // The progress of a headless recording on standard error: on a terminal one
 // bar line that is rewritten in place (the part of the pass, emulated time
 // done of the pass's expected total, speed as a multiple of real time, time
-// left), elsewhere one line as each part of the pass begins.
+// left), elsewhere one line as each part of the pass begins. The pass's
+// length comes from the pass table's figures for the preset, then from the
+// pass before.
 
 #include <chrono>
 #include <cstdint>
@@ -15,10 +17,13 @@ namespace frontends {
 
 class ProgressReport final : public Frontend {
  public:
-  // A run that starts with step `start_step` of driver::PassSteps().
-  ProgressReport(std::size_t start_step, bool on_terminal, std::FILE* out);
+  // A run that starts with step `start_step` of driver::PassSteps(), under
+  // the speed preset `speed`.
+  ProgressReport(std::size_t start_step, std::string speed, bool on_terminal, std::FILE* out);
 
   platform::Verdict OnFrame(const platform::Frame& frame) override;
+  // The switch to text mode ends the bar's line, before the farewell.
+  void OnVideoMode(platform::VideoMode mode, platform::Ticks time) override;
   void OnStep(std::uint32_t pass, std::size_t step) override;
   platform::Verdict OnEnd(const platform::RunEnd& end) override;
 
@@ -37,7 +42,9 @@ class ProgressReport final : public Frontend {
   double Speed() const;
 
   std::FILE* out_ = nullptr;
+  std::string speed_;
   bool on_terminal_ = false;
+  bool bar_ended_ = false;
   std::size_t first_step_ = 0;
   std::size_t step_ = 0;
   std::uint32_t pass_ = 1;

@@ -38,8 +38,8 @@ std::optional<VideoContainer> ContainerForPath(const std::string& path) {
   return std::nullopt;
 }
 
-std::unique_ptr<Frontend> MakeRecorders(const FrontendSettings& options, std::size_t start_step, bool show_progress,
-                                        std::string& error) {
+std::unique_ptr<Frontend> MakeRecorders(const FrontendSettings& options, std::size_t start_step,
+                                        const std::string& speed, bool show_progress, std::string& error) {
   error.clear();
   if (!options.wav_path && !options.record_path) return nullptr;
   std::optional<VideoContainer> container;
@@ -64,7 +64,7 @@ std::unique_ptr<Frontend> MakeRecorders(const FrontendSettings& options, std::si
   auto recorders = std::make_unique<TeeSink>();
   // First, so that the bar line is ended before the recorders' last lines.
   if (show_progress) {
-    recorders->Add(std::make_unique<ProgressReport>(start_step, ::isatty(STDERR_FILENO) != 0, stderr));
+    recorders->Add(std::make_unique<ProgressReport>(start_step, speed, ::isatty(STDERR_FILENO) != 0, stderr));
   }
   if (options.record_path) {
     auto video = MakeVideoRecorder(*options.record_path, *container, options.record_scale, error);

@@ -33,9 +33,7 @@ class SpeakerTrack {
   // The run's end: the samples up to `time`.
   void OnEnd(platform::Ticks time, std::span<const platform::SpeakerChange> changes, std::vector<std::int16_t>& out);
 
-  bool started() const { return origin_.has_value(); }
   platform::Ticks origin() const { return origin_.value_or(0); }
-  std::int64_t samples() const { return kept_; }
 
  private:
   // Anchors the track; returns the changes from the origin on.

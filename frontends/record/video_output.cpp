@@ -80,7 +80,6 @@ struct VideoOutput::Codecs {
   std::deque<Pending> pending;
   std::int64_t frames_sent = 0;
   std::int64_t keyframe_pts = 0;
-  bool header_written = false;
   std::vector<std::int16_t> queued_samples;
   std::int64_t audio_pts = 0;
 
@@ -230,7 +229,6 @@ std::string VideoOutput::Open(const std::string& path, VideoContainer container,
     Fail("cannot write the header", e);
     return error_;
   }
-  av.header_written = true;
   return {};
 }
 

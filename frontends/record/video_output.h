@@ -43,7 +43,6 @@ class VideoOutput {
   const std::string& error() const { return error_; }
   const std::string& path() const { return file_.path(); }
   const driver::OutputFile& file() const { return file_; }
-  std::int64_t bytes_written() const { return file_.bytes_written(); }
 
  private:
   struct Codecs;

@@ -1,9 +1,11 @@
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -13,7 +15,9 @@
 #include "platform/dac.h"
 #include "platform/display_memory.h"
 #include "platform/retrace.h"
+#include "terminal/escape_key.h"
 #include "terminal/half_blocks.h"
+#include "terminal/job_control.h"
 #include "terminal/terminal_output.h"
 
 namespace frontends {
@@ -23,20 +27,29 @@ namespace {
 // A terminal takes a full picture of 24-bit cells at about this rate at most.
 constexpr auto kMinPaintInterval = std::chrono::milliseconds(28);
 constexpr auto kFramePeriod = std::chrono::microseconds(platform::kFramePeriodTicks / platform::kTicksPerUs);
+// How long the restore waits, once a break is asked for, for a terminal
+// that takes nothing (its output paused with Ctrl+S) before resuming its
+// output, and as long again after that.
+constexpr auto kRestoreWait = std::chrono::milliseconds(200);
 
 constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
-constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
+// CAN first: it cancels an escape sequence that a dropped picture cut short.
+constexpr std::string_view kLeaveScreen = "\x18\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
 
 class TerminalFrontend final : public Frontend {
  public:
-  explicit TerminalFrontend(const FrontendSettings& options) : audio_(MakeSpeakerOutput(options.mute)) {}
+  explicit TerminalFrontend(const FrontendSettings& options)
+      : audio_(MakeSpeakerOutput(options.mute)), output_(STDOUT_FILENO) {}
   ~TerminalFrontend() override { Close(); }
 
   platform::Verdict OnFrame(const platform::Frame& frame) override {
+    if (on_screen_) FollowJobControl();
     audio_->OnFrame(frame);
     if (frame.skipping) return platform::Verdict::GoOn();
     const auto lag = pacer_.WaitFor(frame.time);
-    if (!on_screen_ || failed_ || frame.mode != platform::VideoMode::Graphics13h) return platform::Verdict::GoOn();
+    if (!on_screen_ || output_.failed()) return platform::Verdict::GoOn();
+    if (EscapePressed()) return platform::Verdict::Stop();
+    if (frame.mode != platform::VideoMode::Graphics13h) return platform::Verdict::GoOn();
     const bool resized = CheckSize();
     const bool changed = resized || std::memcmp(pixels_.data(), frame.pixels, pixels_.size()) != 0 ||
                          std::memcmp(dac_.data(), frame.dac, dac_.size()) != 0;
@@ -45,9 +58,13 @@ class TerminalFrontend final : public Frontend {
       std::memcpy(dac_.data(), frame.dac, dac_.size());
       dirty_ = true;
     }
-    // Drop the picture rather than fall behind the clock.
+    // Drop the picture rather than fall behind the clock, or queue behind a
+    // terminal still busy with the last one.
+    const bool busy = !output_.Flush();
     const auto now = Pacer::HostClock::now();
-    if (!dirty_ || lag > kFramePeriod || now - last_paint_ < kMinPaintInterval) return platform::Verdict::GoOn();
+    if (busy || !dirty_ || lag > kFramePeriod || now - last_paint_ < kMinPaintInterval) {
+      return platform::Verdict::GoOn();
+    }
     last_paint_ = now;
     dirty_ = false;
     out_.clear();
@@ -56,7 +73,7 @@ class TerminalFrontend final : public Frontend {
     } else if (resized) {
       PaintTooSmallNotice(columns_, out_);
     }
-    Write(out_);
+    output_.Send(out_);
     return platform::Verdict::GoOn();
   }
 
@@ -76,24 +93,83 @@ class TerminalFrontend final : public Frontend {
  private:
   void EnterScreen() {
     if (on_screen_) return;
-    if (::isatty(STDIN_FILENO) != 0 && ::tcgetattr(STDIN_FILENO, &saved_termios_) == 0) {
-      // Typed keys would scribble over the picture; Ctrl+C still signals.
+    keys_ = ::isatty(STDIN_FILENO) != 0 && ::tcgetattr(STDIN_FILENO, &saved_termios_) == 0;
+    termios_saved_ = keys_;
+    on_screen_ = true;
+    CatchStops();
+    ShowPicture();
+  }
+
+  // The alternate screen, keys unechoed, and every cell drawn again.
+  void ShowPicture() {
+    if (termios_saved_) {
+      // Typed keys would scribble over the picture; Ctrl+C and Ctrl+Z still signal.
       termios quiet = saved_termios_;
       quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ICANON));
-      termios_saved_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0;
+      ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
-    on_screen_ = true;
     columns_ = 0;
     rows_ = 0;
-    Write(kEnterScreen);
+    output_.Drop();
+    output_.Send(kEnterScreen);
   }
 
   void LeaveScreen() {
     if (!on_screen_) return;
     on_screen_ = false;
-    WriteAll(STDOUT_FILENO, kLeaveScreen);
+    output_.Drop();
+    termios modes{};
+    if (!output_.SendAndWait(kLeaveScreen, kRestoreWait) && !output_.failed() &&
+        ::tcgetattr(STDOUT_FILENO, &modes) == 0 && (modes.c_iflag & IXON) != 0) {
+      // A paused terminal would keep its picture and its hidden cursor, and
+      // hide the shell's prompt, after the program has gone. Turning flow
+      // control off resumes output that Ctrl+S stopped; it is turned back on.
+      termios flowing = modes;
+      flowing.c_iflag &= static_cast<tcflag_t>(~IXON);
+      ::tcsetattr(STDOUT_FILENO, TCSANOW, &flowing);
+      output_.SendAndWait({}, kRestoreWait);
+      ::tcsetattr(STDOUT_FILENO, TCSANOW, &modes);
+    }
+    output_.Drop();
     if (termios_saved_) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios_);
     termios_saved_ = false;
+    keys_ = false;
+    ReleaseStops();
+  }
+
+  // Ctrl+Z gives the terminal back before the process stops; fg, or any
+  // continue after a stop, draws the picture again. Emulated time stands
+  // still meanwhile: the clocks are anchored anew and the sound resumes
+  // where it paused.
+  void FollowJobControl() {
+    if (TakeStopRequest()) {
+      audio_->Pause();
+      LeaveScreen();
+      StopUntilContinued();
+      TakeContinued();
+      EnterScreen();
+    } else if (TakeContinued()) {
+      ShowPicture();
+    } else {
+      return;
+    }
+    pacer_.Reset();
+    audio_->Resume();
+  }
+
+  bool EscapePressed() {
+    const auto now = EscapeKey::Clock::now();
+    pollfd ready{STDIN_FILENO, POLLIN, 0};
+    while (keys_ && ::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0) {
+      std::array<char, 64> keys{};
+      const ssize_t got = ::read(STDIN_FILENO, keys.data(), keys.size());
+      if (got <= 0) {
+        keys_ = false;  // hung up
+        break;
+      }
+      escape_.Feed(std::string_view(keys.data(), static_cast<std::size_t>(got)), now);
+    }
+    return escape_.Pressed(now);
   }
 
   // Polled each frame: cheaper than wiring SIGWINCH into a handler.
@@ -110,16 +186,14 @@ class TerminalFrontend final : public Frontend {
     return true;
   }
 
-  void Write(std::string_view text) {
-    if (!failed_ && !WriteAll(STDOUT_FILENO, text)) failed_ = true;
-  }
-
   std::unique_ptr<SoundOutput> audio_;
+  TerminalOutput output_;
   Pacer pacer_;
   HalfBlockPainter painter_;
+  EscapeKey escape_;
   bool on_screen_ = false;
-  bool failed_ = false;
   bool dirty_ = false;
+  bool keys_ = false;
   int columns_ = 0;
   int rows_ = 0;
   termios saved_termios_{};
@@ -135,6 +209,15 @@ class TerminalFrontend final : public Frontend {
 std::unique_ptr<Frontend> MakeTerminalFrontend(const FrontendSettings& options, std::string& error) {
   if (::isatty(STDOUT_FILENO) == 0) {
     error = "quorl: the terminal front end needs a terminal on standard output";
+    return nullptr;
+  }
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    error = "quorl: the terminal front end needs TERM to name the terminal, and it is not set";
+    return nullptr;
+  }
+  if (std::strcmp(term, "dumb") == 0) {
+    error = "quorl: the terminal front end cannot draw on a dumb terminal (TERM=dumb)";
     return nullptr;
   }
   return std::make_unique<TerminalFrontend>(options);

@@ -33,6 +33,10 @@ bool GpuDeviceReadable() {
 // program does not link it; one extra connection, a few round trips.
 std::optional<bool> XServerRendersOnGpu() {
   if (!EnvironmentSet("DISPLAY")) return std::nullopt;
+  // SDL will not go to X (a server that did not answer, or the user's
+  // choice): nothing to ask, and a silent server would hold the call.
+  const char* drivers = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (drivers != nullptr && std::strstr(drivers, "x11") == nullptr) return std::nullopt;
   void* xlib = SDL_LoadObject("libX11.so.6");
   if (xlib == nullptr) return std::nullopt;
   using OpenDisplay = Display* (*)(const char*);

@@ -1,5 +1,6 @@
 #include "driver/driver.h"
 
+#include "driver/dumps.h"
 #include "platform/pc.h"
 #include "toolkit/font.h"
 #include "toolkit/palette.h"
@@ -92,6 +93,23 @@ bool FontFilePresent() {
   return error != platform::kErrorFileNotFound && error != kNoMoreFiles;
 }
 
+RunOutcome PlayToTheEnd(const DriverSettings& settings) {
+  using platform::EndReason;
+  try {
+    return {EndReason::Completed, RunDriver(settings), {}, false, {}};
+  } catch (const platform::RuntimeFault& fault) {
+    // A report that the console itself could not take goes to stderr.
+    return {EndReason::RuntimeFault, fault.code() & 0xFF, fault.Report(),
+            fault.site() != platform::FaultSite::ConsoleWrite, fault.site()};
+  } catch (const platform::BreakRequested&) {
+    return {EndReason::BrokenInto, platform::kExitBreak, {}, false, {}};
+  } catch (const platform::SinkFailed& failure) {
+    return {EndReason::OutputFailure, kExitOutputFailure, failure.line(), false, {}};
+  } catch (const std::exception& failure) {
+    return {EndReason::RuntimeFault, kExitHostFailure, std::string("quorl: ") + failure.what(), false, {}};
+  }
+}
+
 void PowerOn(const platform::PcConfig& config) {
   platform::ResetPc(config);
   vga::ResetGraphicsLayer();
@@ -114,6 +132,7 @@ int RunDriver(const DriverSettings& settings) {
 
   if (!FontFilePresent()) {
     WriteConsoleLine("File not found");
+    if (settings.on_font_missing) settings.on_font_missing();
     return 1;
   }
 

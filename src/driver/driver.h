@@ -29,6 +29,8 @@ struct DriverSettings {
   // Called as each step of the pass begins, with the pass number and the
   // step's index into PassSteps().
   std::function<void(std::uint32_t, std::size_t)> on_step;
+  // Called after "File not found", when the search finds no BIOSTEXT.DAT.
+  std::function<void()> on_font_missing;
 };
 
 // Powers the emulated PC on and puts what the demo holds across a run back
@@ -40,6 +42,23 @@ void PowerOn(const platform::PcConfig& config);
 // faults, breaks and a sink's failure leave as platform::RuntimeFault,
 // platform::BreakRequested and platform::SinkFailed.
 int RunDriver(const DriverSettings& settings);
+
+// The host itself failed the run (out of memory, an internal error).
+inline constexpr int kExitHostFailure = 70;
+
+// How a run ended: the reason every sink hears, the exit code, and the last
+// line, for the console (a runtime error report) or for stderr.
+struct RunOutcome {
+  platform::EndReason reason = platform::EndReason::Completed;
+  int exit_code = 0;
+  std::string line;
+  bool on_console = false;
+  std::optional<platform::FaultSite> fault;  // where a runtime error happened
+};
+
+// Runs the demo and takes whatever ended it (a runtime fault, a break, a
+// sink's failure, the host failing), so that every entry ends a run one way.
+RunOutcome PlayToTheEnd(const DriverSettings& settings);
 
 // The two steps of start-up that touch the font file: the search for
 // BIOSTEXT.DAT (any kind of entry counts; false only when none is there),

@@ -79,8 +79,13 @@ OptionTable DemoOptionTable(Options& o) {
                      o.speed = value;
                      return std::string();
                    }});
-  table.push_back({"dos-dir", "DIR", "the DOS current directory, where BIOSTEXT.DAT is looked for (default: .)", {},
-                   NonEmpty("dos-dir", "a directory", [&o](const std::string& v) { o.dos_directory = v; })});
+  table.push_back({"dos-dir", "DIR",
+                   "the DOS current directory, where BIOSTEXT.DAT is looked for (default: ., or the installed data "
+                   "directory when BIOSTEXT.DAT is not in .)",
+                   {}, NonEmpty("dos-dir", "a directory", [&o](const std::string& v) {
+                     o.dos_directory = v;
+                     o.dos_directory_given = true;
+                   })});
   table.push_back({"clock", "HH:MM:SS.hh", "the DOS time of day that the first seeding reads", {},
                    [&o](const std::string& value) {
                      platform::TimeOfDay t;

@@ -23,6 +23,7 @@ inline constexpr const char* kDefaultEmail = "mervok@quorl.example";
 struct Options {
   std::string speed;                     // a preset name of platform::SpeedPresets()
   std::string dos_directory = ".";
+  bool dos_directory_given = false;     // by --dos-dir, rather than the default
   std::optional<platform::TimeOfDay> clock;
   std::uint32_t heap_bytes = 0;
   std::optional<std::uint32_t> passes;

@@ -1,7 +1,6 @@
 #include "driver/output_file.h"
 
 #include <fcntl.h>
-#include <linux/limits.h>
 #include <stdio.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -9,11 +8,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <utility>
+
+#ifndef NAME_MAX
+#define NAME_MAX 255
+#endif
 
 namespace driver {
 
@@ -217,8 +221,16 @@ bool OutputFile::Flush() {
 }
 
 bool OutputFile::Place(const std::string& name, bool replace) {
-  int placed = replace ? ::rename(part_path_.c_str(), name.c_str())
-                       : ::renameat2(AT_FDCWD, part_path_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
+  int placed = -1;
+  if (replace) {
+    placed = ::rename(part_path_.c_str(), name.c_str());
+  } else {
+#ifdef RENAME_NOREPLACE
+    placed = ::renameat2(AT_FDCWD, part_path_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
+#else
+    errno = ENOSYS;
+#endif
+  }
   if (placed != 0 && !replace && (errno == EINVAL || errno == ENOSYS)) {
     // A file system without the exclusive rename: a hard link fails alike.
     placed = ::link(part_path_.c_str(), name.c_str());

@@ -24,9 +24,6 @@ struct PassStep {
   void (*run)();
   // The dump taken when the step returns, or empty.
   std::string_view dump_point;
-  // What the step's retrace and busy waits take on every processor: the
-  // shortest it can last, in emulated seconds.
-  double paced_seconds;
 };
 
 std::span<const PassStep> PassSteps();
@@ -40,5 +37,12 @@ std::vector<std::string> DumpPointNames();
 std::vector<std::string> StartPointNames();
 // The step that a --start-at name starts with; PassSteps().size() if none.
 std::size_t StepOfStartPoint(std::string_view name);
+
+// How long a step of the first pass lasts in emulated seconds under a speed
+// preset (a test holds the figures to what a run does); 0 for a preset it
+// does not know.
+double StepSeconds(std::size_t step, std::string_view preset);
+// The first pass from a start step to its end, in emulated seconds.
+double PassSeconds(std::size_t start_step, std::string_view preset);
 
 }  // namespace driver

@@ -24,18 +24,19 @@ void PutChunk(std::vector<std::uint8_t>& out, const char type[4], const std::vec
   PutU32(out, static_cast<std::uint32_t>(crc));
 }
 
-// Colour type 3 is indexed, 2 is RGB; both 8 bits deep.
+// 8 bits deep; colour type 3 (indexed, with a palette) or 2 (RGB).
 std::vector<std::uint8_t> Encode(const std::uint8_t* pixels, int width, int height, int bytes_per_pixel,
-                                 std::uint8_t colour_type, const std::vector<std::uint8_t>* palette) {
+                                 const std::vector<std::uint8_t>* palette) {
   std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<std::uint8_t> header;
   PutU32(header, static_cast<std::uint32_t>(width));
   PutU32(header, static_cast<std::uint32_t>(height));
+  const std::uint8_t colour_type = palette != nullptr ? 3 : 2;
   header.insert(header.end(), {8, colour_type, 0, 0, 0});
   PutChunk(out, "IHDR", header);
   if (palette != nullptr) PutChunk(out, "PLTE", *palette);
 
-  const std::size_t row_bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(bytes_per_pixel);
+  const auto row_bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(bytes_per_pixel);
   std::vector<std::uint8_t> raw;
   raw.reserve((row_bytes + 1) * static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) {
@@ -60,12 +61,11 @@ std::vector<std::uint8_t> EncodeIndexedPng(const std::uint8_t* indices, int widt
   for (int i = 0; i < platform::kDacBytes; ++i) {
     palette[static_cast<std::size_t>(i)] = platform::Expand6To8(dac[i] & 0x3F);
   }
-  return Encode(indices, width, height, 1, 3, &palette);
+  return Encode(indices, width, height, 1, &palette);
 }
 
 std::vector<std::uint8_t> EncodeRgbPng(const std::uint8_t* rgb, int width, int height) {
-  return Encode(rgb, width, height, 3, 2, nullptr);
+  return Encode(rgb, width, height, 3, nullptr);
 }
-
 
 }  // namespace driver

@@ -10,7 +10,7 @@ namespace driver {
 // An indexed-colour PNG of width x height indices and a 768-byte 6-bit palette.
 std::vector<std::uint8_t> EncodeIndexedPng(const std::uint8_t* indices, int width, int height,
                                            const std::uint8_t* dac);
-// An RGB PNG of width x height pixels, 3 bytes each.
+// An RGB PNG of width x height pixels, 3 bytes each (the icons).
 std::vector<std::uint8_t> EncodeRgbPng(const std::uint8_t* rgb, int width, int height);
 
 }  // namespace driver

@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/break_flag.h"
 #include "platform/runtime.h"
 
 namespace platform {
@@ -28,12 +29,17 @@ void NewLine(DisplayMemory& display) {
   if (++display.cursor_row >= kTextRows) Scroll(display);
 }
 
+// Console output checks for Ctrl+C as DOS does: a write that blocks (a
+// paused terminal, a full pipe) gives way to a break.
 bool WriteAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        if (BreakPending()) throw BreakRequested();
+        continue;
+      }
       return false;
     }
     done += static_cast<std::size_t>(n);

@@ -36,13 +36,14 @@ const std::vector<Preset>& Presets() {
   // random draw; real add, multiply, divide, compare, truncate, convert, sine;
   // integer step.
   static const std::vector<Preset> kPresets = {
-      {{"p60", "Pentium 60 MHz, PCI VGA", 60.0},
-       CountsOf(22, 33, 4, 30, 30, 80, 120, 190, 600, 45, 100, 60, 2600, 2)},
-      {{"486dx2-66", "486DX2 66 MHz, VLB VGA", 66.0},
-       CountsOf(43, 51, 8, 33, 33, 130, 200, 320, 1000, 80, 170, 110, 4800, 3)},
-      {{"386dx-33", "386DX 33 MHz, ISA VGA", 33.0},
-       CountsOf(76, 93, 14, 45, 45, 190, 380, 620, 1900, 140, 320, 200, 8000, 6)},
-      {{"max", "no processor time: unpaced work is instant", 0.0}, ClockCounts{}},
+      // Pentium 60 MHz, PCI VGA.
+      {{"p60", 60.0}, CountsOf(22, 33, 4, 30, 30, 80, 120, 190, 600, 45, 100, 60, 2600, 2)},
+      // 486DX2 66 MHz, VLB VGA.
+      {{"486dx2-66", 66.0}, CountsOf(43, 51, 8, 33, 33, 130, 200, 320, 1000, 80, 170, 110, 4800, 3)},
+      // 386DX 33 MHz, ISA VGA.
+      {{"386dx-33", 33.0}, CountsOf(76, 93, 14, 45, 45, 190, 380, 620, 1900, 140, 320, 200, 8000, 6)},
+      // No processor time: unpaced work is instant.
+      {{"max", 0.0}, ClockCounts{}},
   };
   return kPresets;
 }

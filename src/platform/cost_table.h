@@ -65,7 +65,6 @@ constexpr Price operator/(Price price, Ticks parts) { return {price.ticks / part
 
 struct SpeedPreset {
   std::string name;          // as given to --speed
-  std::string description;
   double clock_mhz = 0;      // 0 for "max"
 };
 

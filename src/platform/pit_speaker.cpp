@@ -2,9 +2,9 @@
 
 namespace platform {
 
-void PitSpeaker::WriteCommand(std::uint8_t value) {
-  command = value;
-  // Bits 5-4 = 11: the count arrives low byte first, then high byte.
+// The demo writes only B6h, so the byte's fields are taken as read: bits
+// 5-4 = 11, the count arrives low byte first, then high byte.
+void PitSpeaker::WriteCommand(std::uint8_t /*value*/) {
   expect_high_byte = false;
 }
 

@@ -28,7 +28,6 @@ struct SpeakerChange {
 
 struct PitSpeaker {
   std::uint8_t port61 = 0x30;  // the bits a BIOS leaves set at boot
-  std::uint8_t command = 0;
   std::uint32_t reload = 65536;
   bool expect_high_byte = false;
   std::uint8_t low_byte = 0;

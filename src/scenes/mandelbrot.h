@@ -27,10 +27,12 @@ bool TriggersRotation(std::int16_t column, std::int16_t row);
 
 // Computes the escape iterations of every point of the scan, row by row, on
 // host threads ahead of the caller. Row(r) blocks until row r is done; the
-// values are those EscapeIteration gives.
+// values are those EscapeIteration gives. Where no thread can be started
+// (or `max_threads` is 0), Row(r) computes the rows on the calling thread.
 class EscapeRows {
  public:
-  EscapeRows(std::span<const arith::Real48> cr_values, std::span<const arith::Real48> ci_values);
+  EscapeRows(std::span<const arith::Real48> cr_values, std::span<const arith::Real48> ci_values,
+             unsigned max_threads = 16);
   ~EscapeRows();
   EscapeRows(const EscapeRows&) = delete;
   EscapeRows& operator=(const EscapeRows&) = delete;

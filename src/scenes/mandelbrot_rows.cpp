@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 #include "scenes/mandelbrot.h"
@@ -55,41 +56,59 @@ struct EscapeRows::Shared {
   // A runtime fault in a worker reaches the demo thread when it replays that row.
   std::vector<std::exception_ptr> faults;
   std::atomic<std::size_t> next_row{0};
-  std::vector<std::jthread> workers;
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> workers;
 
   Shared(std::span<const Real48> cr, std::span<const Real48> ci)
       : cr_values(cr), ci_values(ci), iterations(cr.size() * ci.size()), ready(ci.size()), faults(ci.size()) {}
 
   // Rows are handed out in scan order, so the rows the replay needs first
-  // are done first.
-  void Work(const std::stop_token& stop) {
-    for (;;) {
-      const std::size_t row = next_row.fetch_add(1);
-      if (row >= ci_values.size() || stop.stop_requested()) return;
-      std::uint8_t* out = &iterations[row * cr_values.size()];
-      try {
-        for (std::size_t k = 0; k < cr_values.size(); ++k) out[k] = EscapeIteration(cr_values[k], ci_values[row]);
-      } catch (...) {
-        faults[row] = std::current_exception();
-      }
-      ready[row].store(true, std::memory_order_release);
-      ready[row].notify_all();
+  // are done first. Returns false when every row is taken.
+  bool ComputeNextRow() {
+    const std::size_t row = next_row.fetch_add(1);
+    if (row >= ci_values.size()) return false;
+    std::uint8_t* out = &iterations[row * cr_values.size()];
+    try {
+      for (std::size_t k = 0; k < cr_values.size(); ++k) out[k] = EscapeIteration(cr_values[k], ci_values[row]);
+    } catch (...) {
+      faults[row] = std::current_exception();
+    }
+    ready[row].store(true, std::memory_order_release);
+    ready[row].notify_all();
+    return true;
+  }
+
+  void Work() {
+    while (!stop.load(std::memory_order_relaxed) && ComputeNextRow()) {
     }
   }
 };
 
-EscapeRows::EscapeRows(std::span<const Real48> cr_values, std::span<const Real48> ci_values)
+EscapeRows::EscapeRows(std::span<const Real48> cr_values, std::span<const Real48> ci_values, unsigned max_threads)
     : shared_(std::make_unique<Shared>(cr_values, ci_values)) {
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+  const unsigned threads = std::min(std::max(std::thread::hardware_concurrency(), 1u), max_threads);
   for (unsigned t = 0; t < threads; ++t) {
-    shared_->workers.emplace_back([shared = shared_.get()](const std::stop_token& stop) { shared->Work(stop); });
+    try {
+      shared_->workers.emplace_back([shared = shared_.get()] { shared->Work(); });
+    } catch (const std::system_error&) {
+      // A host that cannot start a thread: the rows left are computed on the
+      // demo thread as they are asked for.
+      break;
+    }
   }
 }
 
 // The workers stop after their current row and are joined.
-EscapeRows::~EscapeRows() = default;
+EscapeRows::~EscapeRows() {
+  shared_->stop.store(true, std::memory_order_relaxed);
+  for (std::thread& worker : shared_->workers) worker.join();
+}
 
 std::span<const std::uint8_t> EscapeRows::Row(std::size_t row) {
+  if (shared_->workers.empty()) {
+    while (!shared_->ready[row].load(std::memory_order_acquire) && shared_->ComputeNextRow()) {
+    }
+  }
   shared_->ready[row].wait(false, std::memory_order_acquire);
   if (shared_->faults[row]) std::rethrow_exception(shared_->faults[row]);
   return {&shared_->iterations[row * shared_->cr_values.size()], shared_->cr_values.size()};

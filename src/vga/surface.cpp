@@ -5,7 +5,6 @@
 namespace vga {
 
 Surface BackBuffer{};
-std::uint8_t* BackBufferBlock = nullptr;
 std::array<std::uint16_t, platform::kScreenHeight> RowOffsets{};
 
 using platform::kPlaneBytes;
@@ -26,8 +25,7 @@ void FillSurface(Surface surface, std::uint8_t colour) {
 }
 
 void CreateBackBuffer() {
-  BackBufferBlock = platform::g_pc.heap.Allocate(kPlaneBytes);
-  BackBuffer = Surface{BackBufferBlock};
+  BackBuffer = Surface{platform::g_pc.heap.Allocate(kPlaneBytes)};
 }
 
 void ReleaseBackBuffer() { platform::g_pc.heap.Release(kPlaneBytes); }
@@ -49,7 +47,6 @@ void DrawHorizontalSpan(std::int16_t x1, std::int16_t x2, std::int16_t y, std::u
 void ResetGraphicsLayer() {
   RowOffsets.fill(0);
   BackBuffer = Surface{};
-  BackBufferBlock = nullptr;
 }
 
 }  // namespace vga

@@ -20,7 +20,6 @@ struct Surface {
 inline const Surface DisplaySurface{platform::g_pc.display.plane.data()};
 // The off-screen plane, valid between CreateBackBuffer and ReleaseBackBuffer.
 extern Surface BackBuffer;
-extern std::uint8_t* BackBufferBlock;
 extern std::array<std::uint16_t, platform::kScreenHeight> RowOffsets;
 
 void BuildRowTable();

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "driver/driver.h"
+#include "driver/pass.h"
 #include "platform/pc.h"
 
 namespace {
@@ -57,6 +60,31 @@ TEST(PacingTest, GivenEachPresetWhenOnePassRunsThenScenesLastAsTheReadmeSays) {
     EXPECT_NEAR(d.walk_s, c.expected.walk_s, 0.06) << c.preset;
     EXPECT_NEAR(d.interlude_s, c.expected.interlude_s, 0.06) << c.preset;
     EXPECT_NEAR(d.mandelbrot_s, c.expected.mandelbrot_s, 0.06) << c.preset;
+  }
+}
+
+// The pass table's figures, which the recording's progress shows, are what
+// a run takes, step by step.
+TEST(PacingTest, GivenEachPresetWhenOnePassRunsThenEveryStepLastsAsThePassTableSays) {
+  for (const auto& preset : platform::SpeedPresets()) {
+    platform::PcConfig config;
+    config.costs = platform::CostsForPreset(preset.name).value();
+    config.dos_directory = std::filesystem::path(QUORL_FONT).parent_path().string();
+    config.console_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    config.fixed_clock = platform::TimeOfDay{12, 0, 0, 0};
+    driver::PowerOn(config);
+    driver::DriverSettings settings;
+    settings.play_costs = config.costs;
+    std::vector<platform::Ticks> begun;
+    settings.on_step = [&](std::uint32_t, std::size_t) { begun.push_back(platform::g_pc.clock.now); };
+    EXPECT_EQ(driver::RunDriver(settings), 0);
+    ::close(config.console_fd);
+    begun.push_back(platform::g_pc.clock.now);
+    ASSERT_EQ(begun.size(), driver::PassSteps().size() + 1);
+    for (std::size_t step = 0; step < driver::PassSteps().size(); ++step) {
+      const double seconds = static_cast<double>(begun[step + 1] - begun[step]) / platform::kTicksPerSecond;
+      EXPECT_NEAR(seconds, driver::StepSeconds(step, preset.name), 0.002) << preset.name << ", step " << step;
+    }
   }
 }
 

@@ -58,9 +58,10 @@ TEST(ProgramTest, GivenHelpArgumentsWhenRunWithoutFontThenSixLinesAndExitOne) {
   }
 }
 
+// The DOS directory named, so that the font beside the program is not used.
 TEST(ProgramTest, GivenNoFontWhenRunThenFileNotFoundAndExitOne) {
   ScratchDirectory dir;
-  const auto result = RunProgram(With({"--dump=d"}), dir.path());
+  const auto result = RunProgram(With({"--dump=d", "--dos-dir=."}), dir.path());
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.out, "File not found\n");
   EXPECT_TRUE(fs::is_empty(dir.path() / "d")) << "graphics mode was never entered";
@@ -134,11 +135,51 @@ TEST(ProgramTest, GivenArgumentOneWhenNotExactlyMinusLThenOnePass) {
   for (const std::string argument : {"-l", "/L", "-L2", "L"}) {
     ScratchDirectory dir;
     dir.AddFont();
-    const auto result = RunProgram(With({"--passes=2", "--dump=d", argument}), dir.path());
+    const auto result = RunProgram(With({"--dump=d", argument}), dir.path());
     EXPECT_EQ(result.exit_code, 0) << argument;
     EXPECT_TRUE(fs::exists(dir.path() / "d" / "1-mandelbrot.vga")) << argument;
     EXPECT_FALSE(fs::exists(dir.path() / "d" / "2-title.vga")) << argument;
+    // A mistyped -L is played as the demo plays it, with one line of advice.
+    if (argument == "-l") {
+      EXPECT_NE(result.err.find("-L loops, -? shows its help"), std::string::npos) << result.err;
+    } else {
+      EXPECT_EQ(result.err, "") << argument;
+    }
   }
+}
+
+TEST(ProgramTest, GivenAMistakeThatWouldPassUnnoticedWhenStartedThenExitTwoSayingWhy) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--passes=2"}, "--passes counts the passes of -L"},
+      {{"--passes=2", "-l"}, "--passes counts the passes of -L"},
+      {{"--wav=speaker.mp3"}, "the name must end in .wav"},
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory dir;
+    dir.AddFont();
+    const auto result = RunProgram(With(c.arguments), dir.path());
+    EXPECT_EQ(result.exit_code, 2) << c.arguments[0];
+    EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+    EXPECT_TRUE(fs::is_empty(dir.path()) || !fs::exists(dir.path() / "speaker.mp3")) << c.arguments[0];
+  }
+}
+
+TEST(ProgramTest, GivenTheFontMissingOrShortWhenRunThenTheDemosLineAndAHintNamingTheDirectory) {
+  ScratchDirectory dir;
+  const auto missing = RunProgram(With({"--dos-dir=."}), dir.path());
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(missing.out, "File not found\n") << "the demo's own line, as it prints it";
+  EXPECT_NE(missing.err.find("BIOSTEXT.DAT"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("--dos-dir"), std::string::npos) << missing.err;
+  const auto bytes = ReadBytes(QUORL_FONT);
+  std::ofstream(dir.path() / "BIOSTEXT.DAT", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), 100);
+  const auto short_font = RunProgram(With({"--dos-dir=."}), dir.path());
+  EXPECT_EQ(short_font.exit_code, 100);
+  EXPECT_NE(short_font.err.find("shorter than the font's 3,776 bytes"), std::string::npos) << short_font.err;
 }
 
 TEST(ProgramTest, GivenMinusLFirstWhenRunWithPassesThenLoopsThatManyPassesThenFarewell) {

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "support/child_process.h"
@@ -93,7 +94,7 @@ TEST(RobustnessTest, GivenStandardOutputPipeClosedWhenConsoleWritesThenReportOnS
   };
   const std::vector<Case> cases = {
       {"help", {"-?"}, false},
-      {"File not found", {}, false},
+      {"File not found", {"--dos-dir=."}, false},
       {"farewell", {}, true},
   };
   for (const Case& c : cases) {
@@ -115,12 +116,13 @@ TEST(RobustnessTest, GivenStandardOutputPipeClosedWhenConsoleWritesThenReportOnS
 
 TEST(RobustnessTest, GivenOutputPathThatCannotBeWrittenWhenRunThenExitTwoBeforeTheDemoAndNothingCreated) {
   // No font: a run that got past the checks would end with "File not found".
+  // The DOS directory is named, so that the font beside the program is not used.
   for (const std::string option :
        {"--dump=missing/dumps", "--dump=file/dumps", "--dump=/proc/quorl-dumps", "--record=missing/run.mp4",
         "--record=file/run.mp4", "--wav=missing/run.wav", "--wav=file/run.wav"}) {
     ScratchDirectory dir;
     std::ofstream(dir.path() / "file") << "x";
-    const auto result = RunProgram(Join(kFast, {option}), dir.path());
+    const auto result = RunProgram(Join(kFast, {"--dos-dir=.", option}), dir.path());
     EXPECT_EQ(result.exit_code, 2) << option << ": " << result.out << result.err;
     EXPECT_EQ(result.out, "") << option;
     ASSERT_FALSE(result.err.empty()) << option;
@@ -183,42 +185,57 @@ TEST(RobustnessTest, GivenFontOpenBlockedWhenSignalledBeforeTheFirstPictureThenE
   }
 }
 
-// Reads what a writer puts into the FIFO until it closes it; gives up after
-// a while rather than wait for a writer that never comes.
-std::size_t DrainFifo(const fs::path& fifo) {
-  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  if (reader < 0) return 0;
-  std::size_t bytes = 0;
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd ready{reader, POLLIN, 0};
-    if (::poll(&ready, 1, 100) <= 0) continue;
-    char buffer[4096];
-    const ssize_t n = ::read(reader, buffer, sizeof buffer);
-    if (n > 0) bytes += static_cast<std::size_t>(n);
-    else if (n == 0) break;
-  }
-  ::close(reader);
-  return bytes;
-}
-
-// A FIFO in place of a dump's temporary file holds the run at that dump
-// point while the test signals it; then the test reads the dump, the run
-// goes on and takes the break at its next frame.
-// A FIFO at the name a dump's temporary file would take is never opened: the
-// dump takes a temporary name of its own and nothing waits for a reader.
-TEST(RobustnessTest, GivenAFifoAtADumpsTemporaryNameWhenRunThenNothingBlocksAndTheFifoIsLeftAlone) {
-  ScratchDirectory dir;
-  dir.AddFont();
-  fs::create_directory(dir.path() / "d");
-  const fs::path fifo = dir.path() / "d" / "1-title.vga.part";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-  const auto result = RunProgram(Join(kFast, {"--dump=d"}), dir.path());
-  EXPECT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(fs::file_size(dir.path() / "d" / "1-title.vga"), 64000u);
-  EXPECT_TRUE(fs::is_fifo(fifo));
-  for (const auto& name : Entries(dir.path() / "d")) {
-    if (name != fifo.filename()) EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+// Whatever stands at the name a dump's temporary file would take is never
+// opened: the dump takes a temporary name of its own, nothing waits for a
+// FIFO's reader, and a break later in the run is taken as usual.
+TEST(RobustnessTest, GivenSomethingOtherThanAFileAtADumpsTemporaryNameThenNothingBlocksAndItIsLeftAlone) {
+  struct Obstacle {
+    std::string what;
+    std::function<void(const fs::path&)> make;
+    std::function<bool(const fs::path&)> still_there;
+  };
+  const std::vector<Obstacle> obstacles = {
+      {"a FIFO", [](const fs::path& at) { ::mkfifo(at.c_str(), 0644); },
+       [](const fs::path& at) { return fs::is_fifo(fs::symlink_status(at)); }},
+      {"a directory", [](const fs::path& at) { fs::create_directory(at); },
+       [](const fs::path& at) { return fs::is_directory(fs::symlink_status(at)); }},
+      {"a dangling link", [](const fs::path& at) { fs::create_symlink("nowhere", at); },
+       [](const fs::path& at) { return fs::is_symlink(fs::symlink_status(at)) && !fs::exists(at); }},
+      {"a link to a FIFO",
+       [](const fs::path& at) {
+         ::mkfifo((at.parent_path().parent_path() / "fifo").c_str(), 0644);
+         fs::create_symlink("../fifo", at);
+       },
+       [](const fs::path& at) { return fs::is_symlink(fs::symlink_status(at)) && fs::is_fifo(at); }},
+  };
+  // The one pass to its end, then a looping run broken into after the
+  // second pass's dump passed the obstacle.
+  for (const Obstacle& obstacle : obstacles) {
+    for (const bool looping : {false, true}) {
+      const std::string what = obstacle.what + (looping ? ", broken into" : "");
+      ScratchDirectory dir;
+      dir.AddFont();
+      fs::create_directory(dir.path() / "d");
+      const std::string pass = looping ? "2" : "1";
+      const fs::path at = dir.path() / "d" / (pass + "-title.vga.part");
+      obstacle.make(at);
+      ChildProcess child(Join(kFast, looping ? std::vector<std::string>{"--dump=d", "-L"}
+                                              : std::vector<std::string>{"--dump=d"}),
+                         dir.path());
+      if (looping) {
+        ASSERT_TRUE(WaitUntil([&] { return !child.Running() || fs::exists(dir.path() / "d" / "2-walk.vga"); }, 30s));
+        child.Signal(SIGTERM);
+      }
+      const auto result = child.Wait(30s);
+      EXPECT_EQ(result.exit_code, looping ? 255 : 0) << what << ": " << result.err;
+      EXPECT_EQ(fs::file_size(dir.path() / "d" / (pass + "-title.vga")), 64000u) << what;
+      EXPECT_TRUE(obstacle.still_there(at)) << what;
+      for (const auto& name : Entries(dir.path() / "d")) {
+        if (name != at.filename()) {
+          EXPECT_EQ(name.find(".part"), std::string::npos) << what << ": " << name;
+        }
+      }
+    }
   }
 }
 

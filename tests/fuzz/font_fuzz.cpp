@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 #include "driver/driver.h"
@@ -69,14 +70,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     driver::LoadFont();
   } catch (const platform::RuntimeFault& fault) {
-    // Every spelling of the file sorts before the directory, so the load
-    // opens the file whenever there is one.
-    if (spelling == nullptr) Require(fault.code() == platform::kErrorAccessDenied);
+    // The load opens the entry that sorts first: the directory where it
+    // sorts before the file's spelling.
+    const bool opens_directory =
+        spelling == nullptr || (with_directory && std::string_view("bIOSTEXT.DAT") < std::string_view(spelling));
+    if (opens_directory) Require(fault.code() == platform::kErrorAccessDenied);
     else Require(fault.code() == platform::kErrorReadPastEnd && content_bytes < toolkit::kGlyphFontBytes);
     Require(platform::g_pc.dos.open_fd == -1 || fault.code() != platform::kErrorReadPastEnd);
     return 0;
   }
   Require(spelling != nullptr && content_bytes >= toolkit::kGlyphFontBytes);
+  Require(!with_directory || std::string_view(spelling) < std::string_view("bIOSTEXT.DAT"));
   Require(std::equal(toolkit::GlyphFont.begin(), toolkit::GlyphFont.end(), content));
   Require(platform::g_pc.dos.open_fd == -1);
 

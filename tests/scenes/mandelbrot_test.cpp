@@ -170,6 +170,21 @@ TEST(MandelbrotTest, GivenSquaredModulusOfExactlyTenWhenTestedThenThePointEscape
   EXPECT_EQ(scenes::EscapeIteration(Real48::FromInt(0), Real48::FromInt(0)), 0);
 }
 
+TEST(MandelbrotTest, GivenNoWorkerThreadsWhenRowsAreAskedForThenTheCallerComputesTheSameValues) {
+  const std::vector<Real48> cr = {Real48::FromInt(0), Real48::FromInt(3), Real48::FromInt(-2), Real48::FromInt(1)};
+  const std::vector<Real48> ci = {Real48::FromInt(0), Real48::FromInt(1), Real48::FromInt(-1)};
+  for (const unsigned threads : {0u, 2u}) {
+    scenes::EscapeRows rows(cr, ci, threads);
+    for (std::size_t r = 0; r < ci.size(); ++r) {
+      const std::span<const std::uint8_t> row = rows.Row(r);
+      ASSERT_EQ(row.size(), cr.size());
+      for (std::size_t k = 0; k < cr.size(); ++k) {
+        EXPECT_EQ(row[k], scenes::EscapeIteration(cr[k], ci[r])) << threads << " threads, " << k << "," << r;
+      }
+    }
+  }
+}
+
 TEST(MandelbrotTest, GivenPentiumCostsWhenRunThenSamePictureAndPaletteOnlyLater) {
   const SceneRun& fast = AtMax();
   const SceneRun slow = RunScene("p60");

@@ -81,6 +81,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments, const fs::
     if (::openpty(&pty_master_, &stdout_write, nullptr, nullptr, &size) != 0) throw std::runtime_error("no pty");
     ::fcntl(pty_master_, F_SETFD, FD_CLOEXEC);
     ::fcntl(stdout_write, F_SETFD, FD_CLOEXEC);
+    termios modes{};
+    if (::tcgetattr(stdout_write, &modes) == 0) pty_modes_at_start_ = modes;
   } else if (stdout_write < 0) {
     int ends[2] = {-1, -1};
     if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
@@ -99,7 +101,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments, const fs::
       ::setsid();
       ::ioctl(stdout_write, TIOCSCTTY, 0);
     }
-    ::dup2(dev_null, 0);
+    ::dup2(setup.stdout_on_pty && setup.stdin_on_pty ? stdout_write : dev_null, 0);
     ::dup2(stdout_write, 1);
     ::dup2(err_ends[1], 2);
     if (!setup.cpus.empty()) ::sched_setaffinity(0, sizeof cores, &cores);
@@ -131,10 +133,14 @@ void ChildProcess::Drain(const std::stop_token& stop) {
   std::string pending;
   char buffer[65536];
   int* const sources[3] = {&stdout_pipe_, &stderr_pipe_, &pty_master_};
+  // The master stays open once read out, for Reap to read the modes.
+  bool pty_read_out = false;
   for (;;) {
+    if (hang_up_.exchange(false)) CloseIfOpen(pty_master_);
     pollfd fds[3] = {};
     for (int i = 0; i < 3; ++i) fds[i] = pollfd{*sources[i], POLLIN, 0};
-    if (stdout_pipe_ < 0 && stderr_pipe_ < 0 && pty_master_ < 0) return;
+    if (pty_read_out) fds[2].fd = -1;
+    if (stdout_pipe_ < 0 && stderr_pipe_ < 0 && fds[2].fd < 0) return;
     // The timeout only lets a stop request through; the loop sleeps in poll.
     const int ready = ::poll(fds, 3, 50);
     if (ready < 0 && errno != EINTR) return;
@@ -145,8 +151,14 @@ void ChildProcess::Drain(const std::stop_token& stop) {
       const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       // The pty's last slave closing gives EIO on the master.
-      if (n <= 0) {
+      if (n <= 0 && sources[i] == &pty_master_) {
+        pty_read_out = true;
+      } else if (n <= 0) {
         CloseIfOpen(*sources[i]);
+      } else if (sources[i] == &pty_master_) {
+        constexpr std::size_t kTailBytes = 16384;
+        pty_tail_.append(buffer, static_cast<std::size_t>(n));
+        if (pty_tail_.size() > 2 * kTailBytes) pty_tail_.erase(0, pty_tail_.size() - kTailBytes);
       } else if (sources[i] == &stdout_pipe_) {
         out_.append(buffer, static_cast<std::size_t>(n));
       } else if (sources[i] == &stderr_pipe_) {
@@ -180,11 +192,19 @@ bool ChildProcess::Reap(bool block) {
   }
   drain_thread_.request_stop();
   if (drain_thread_.joinable()) drain_thread_.join();
+  termios modes{};
+  // The master reads the modes of its slave side.
+  result.pty_modes_kept = pty_master_ >= 0 && pty_modes_at_start_ && ::tcgetattr(pty_master_, &modes) == 0 &&
+                          modes.c_iflag == pty_modes_at_start_->c_iflag &&
+                          modes.c_oflag == pty_modes_at_start_->c_oflag &&
+                          modes.c_lflag == pty_modes_at_start_->c_lflag &&
+                          std::equal(std::begin(modes.c_cc), std::end(modes.c_cc), pty_modes_at_start_->c_cc);
   CloseIfOpen(stdout_pipe_);
   CloseIfOpen(stderr_pipe_);
   CloseIfOpen(pty_master_);
   result.out = std::move(out_);
   result.err = std::move(err_);
+  result.pty_tail = std::move(pty_tail_);
   result_ = std::move(result);
   return true;
 }
@@ -211,6 +231,9 @@ ProgramResult ChildProcess::Wait(std::chrono::milliseconds timeout) {
 void ChildProcess::Signal(int signal_number) const {
   if (!result_) ::kill(pid_, signal_number);
 }
+
+// The drain thread polls the master, so it is the one to close it.
+void ChildProcess::HangUp() { hang_up_ = true; }
 
 char ChildProcess::State() const {
   if (result_) return 'Z';

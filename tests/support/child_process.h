@@ -8,7 +8,9 @@
 // exit code, its output, its wall and CPU time and its peak memory.
 
 #include <sys/types.h>
+#include <termios.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -30,8 +32,12 @@ struct ChildSetup {
   // -1: standard output is captured into ProgramResult::out.
   int stdout_fd = -1;
   // Standard output on a 120 x 40 pseudo-terminal that becomes the child's
-  // controlling terminal; what it shows is read and dropped.
+  // controlling terminal; what it shows is read, and only its last bytes
+  // kept (ProgramResult::pty_tail).
   bool stdout_on_pty = false;
+  // With stdout_on_pty, standard input from the pseudo-terminal too, as a
+  // shell starts a program (else /dev/null).
+  bool stdin_on_pty = false;
   // Pins the child to these cores; empty: wherever it may run.
   std::vector<int> cpus;
   // Called on a reader thread for each line of standard error, with the
@@ -47,6 +53,11 @@ struct ProgramResult {
   double wall_s = 0;
   double cpu_s = 0;  // user + system
   long max_rss_kb = 0;
+  // With stdout_on_pty: the last bytes the pseudo-terminal showed, and
+  // whether its modes (echo, canonical input, ...) at the end were those
+  // it had at the start. False too when the terminal was hung up.
+  std::string pty_tail;
+  bool pty_modes_kept = false;
 };
 
 class ChildProcess {
@@ -60,6 +71,10 @@ class ChildProcess {
 
   pid_t pid() const { return pid_; }
   void Signal(int signal_number) const;
+  // Closes the pseudo-terminal's master side, as closing a terminal window
+  // or losing an SSH session does: the kernel hangs the terminal up and
+  // sends the child SIGHUP.
+  void HangUp();
   // The state letter of /proc/PID/stat: R running, S sleeping, Z ended...
   char State() const;
   // True while the child has not ended (a zombie has ended).
@@ -90,6 +105,9 @@ class ChildProcess {
   int stdout_pipe_ = -1;
   int stderr_pipe_ = -1;
   int pty_master_ = -1;
+  std::atomic<bool> hang_up_{false};
+  std::optional<termios> pty_modes_at_start_;
+  std::string pty_tail_;
   std::chrono::steady_clock::time_point start_{};
   std::function<void(const std::string&, double)> on_stderr_line_;
   std::optional<ProgramResult> result_;

@@ -8,6 +8,13 @@
 
 namespace testing_support {
 
+// Whether this build records video at all.
+#ifdef QUORL_HAVE_FFMPEG
+inline constexpr bool kVideoInBuild = true;
+#else
+inline constexpr bool kVideoInBuild = false;
+#endif
+
 bool MediaToolsPresent();
 
 // ffprobe's value of one entry of one stream ("v:0", "a:0"), e.g.

@@ -36,4 +36,13 @@ std::string Slurp(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::map<std::string, std::vector<unsigned char>> FilesIn(const std::filesystem::path& directory) {
+  std::map<std::string, std::vector<unsigned char>> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+    if (entry.is_regular_file()) files[entry.path().filename().string()] = ReadBytes(entry.path());
+  }
+  return files;
+}
+
 }  // namespace testing_support

@@ -3,6 +3,7 @@
 // everything in it when the object goes; and whole files read back.
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,8 @@ class ScratchDirectory {
 // The whole file (empty when it cannot be read).
 std::vector<unsigned char> ReadBytes(const std::filesystem::path& path);
 std::string Slurp(const std::filesystem::path& path);
+
+// Every regular file directly in the directory, by name, with its bytes.
+std::map<std::string, std::vector<unsigned char>> FilesIn(const std::filesystem::path& directory);
 
 }  // namespace testing_support

@@ -3,6 +3,7 @@
 // that the server picks free; stopped with the object.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "support/child_process.h"
@@ -21,6 +22,12 @@ class VirtualDisplay {
   std::string Environment() const { return "DISPLAY=" + display_; }
   // Why there is no server ("Xvfb is not installed"), or empty.
   const std::string& why_not() const { return why_not_; }
+  // Signals the server: SIGSTOP leaves it holding connections unanswered,
+  // SIGKILL takes it away under its clients.
+  void Signal(int signal_number) const;
+  // Whether the pointer's current cursor has a pixel that shows; empty when
+  // the server or the X libraries cannot be asked.
+  std::optional<bool> PointerVisible() const;
 
  private:
   std::string display_;

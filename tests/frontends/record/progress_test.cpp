@@ -30,13 +30,12 @@ platform::Frame FrameAt(std::uint64_t index, bool skipping = false) {
 TEST(ProgressTest, GivenNoTerminalWhenAPassRunsThenOneLinePerPartAndAClosingLine) {
   std::FILE* out = std::tmpfile();
   ASSERT_NE(out, nullptr);
-  frontends::ProgressReport report(0, false, out);
+  frontends::ProgressReport report(0, "max", false, out);
   std::uint64_t frame = 1;
   const auto steps = driver::PassSteps();
   for (std::size_t step = 0; step < steps.size(); ++step) {
     report.OnStep(1, step);
-    // Each step lasts at least its paced time: the interlude's holds 701 frames.
-    const int frames = steps[step].paced_seconds == 10.0 ? 701 : 10;
+    const int frames = std::max(10, static_cast<int>(driver::StepSeconds(step, "max") * 70));
     for (int i = 0; i < frames; ++i) report.OnFrame(FrameAt(frame++));
   }
   report.OnEnd({static_cast<platform::Ticks>(frame) * kFramePeriodTicks, {}, platform::EndReason::Completed});
@@ -58,15 +57,52 @@ TEST(ProgressTest, GivenAStartPointWhenFramesAreSkippedThenTheTotalCountsFromThe
   std::FILE* out = std::tmpfile();
   ASSERT_NE(out, nullptr);
   const std::size_t mandelbrot = driver::StepOfStartPoint("mandelbrot");
-  frontends::ProgressReport report(mandelbrot, false, out);
+  frontends::ProgressReport report(mandelbrot, "p60", false, out);
   report.OnFrame(FrameAt(1, true));
   for (std::size_t step = 0; step <= mandelbrot; ++step) report.OnStep(1, step);
   report.OnFrame(FrameAt(2));
-  // Only the Mandelbrot scene's 2,002 rotation retraces are left.
-  EXPECT_NEAR(report.ExpectedPassSeconds(0), 2002.0 * platform::kFrameRateDen / platform::kFrameRateNum, 1e-9);
+  // Only the Mandelbrot scene is left: its computation and its rotations.
+  EXPECT_NEAR(report.ExpectedPassSeconds(0), 165.0, 0.1);
   const std::string text = Contents(out);
   std::fclose(out);
   EXPECT_NE(text.find("recording mandelbrot from 0:00.0"), std::string::npos) << text;
+}
+
+// The first line already gives the whole pass at the chosen speed, and no
+// speed before any host time has passed.
+TEST(ProgressTest, GivenAPacedPresetWhenTheFirstFrameComesThenTheLineGivesThePassesRealLength) {
+  struct Case {
+    std::string speed;
+    std::string length;
+  };
+  for (const Case& c : {Case{"p60", "of 4:11.9"}, Case{"386dx-33", "of 15:59.6"}, Case{"max", "of 1:45.6"}}) {
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    frontends::ProgressReport report(0, c.speed, false, out);
+    report.OnStep(1, 0);
+    report.OnFrame(FrameAt(1));
+    const std::string text = Contents(out);
+    std::fclose(out);
+    EXPECT_NE(text.find("recording title from 0:00.0 " + c.length + "\n"), std::string::npos) << c.speed << ": " << text;
+  }
+}
+
+// On a terminal the bar's line is ended when the demo goes back to text
+// mode, so the farewell that follows starts a line of its own.
+TEST(ProgressTest, GivenATerminalWhenTheDemoReturnsToTextModeThenTheBarLineEndsAndIsNotDrawnAgain) {
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  frontends::ProgressReport report(0, "max", true, out);
+  report.OnStep(1, 0);
+  report.OnFrame(FrameAt(1));
+  report.OnVideoMode(platform::VideoMode::Text03h, 2 * kFramePeriodTicks);
+  const std::string after_switch = Contents(out);
+  report.OnEnd({3 * kFramePeriodTicks, {}, platform::EndReason::Completed});
+  const std::string text = Contents(out);
+  std::fclose(out);
+  ASSERT_FALSE(after_switch.empty());
+  EXPECT_EQ(after_switch.back(), '\n') << after_switch;
+  EXPECT_EQ(text, after_switch) << "nothing drawn over the farewell";
 }
 
 }  // namespace

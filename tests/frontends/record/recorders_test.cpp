@@ -14,12 +14,7 @@
 
 namespace {
 
-// Whether this build records video at all.
-#ifdef QUORL_HAVE_FFMPEG
-constexpr bool kVideoInBuild = true;
-#else
-constexpr bool kVideoInBuild = false;
-#endif
+using testing_support::kVideoInBuild;
 
 namespace fs = std::filesystem;
 using testing_support::ProbeStream;

@@ -17,12 +17,7 @@
 
 namespace {
 
-// Whether this build records video at all.
-#ifdef QUORL_HAVE_FFMPEG
-constexpr bool kVideoInBuild = true;
-#else
-constexpr bool kVideoInBuild = false;
-#endif
+using testing_support::kVideoInBuild;
 
 using platform::kFramePeriodTicks;
 using testing_support::ProbeStream;
@@ -42,7 +37,7 @@ class VideoRecorderTest : public ::testing::Test {
     options.record_path = path_.string();
     options.record_scale = scale;
     std::string error;
-    auto recorder = frontends::MakeRecorders(options, 0, false, error);
+    auto recorder = frontends::MakeRecorders(options, 0, "max", false, error);
     ASSERT_TRUE(recorder) << error;
     platform::PcConfig config;
     config.costs = platform::CostsForPreset("max").value();

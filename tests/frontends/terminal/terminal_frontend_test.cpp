@@ -1,10 +1,14 @@
 // The terminal front end inside tmux: the picture in 24-bit half blocks on
-// the alternate screen, and the normal screen given back on every way out.
+// the alternate screen, the normal screen given back on every way out, Esc,
+// Ctrl+Z and fg, Ctrl+S; and the terminals it refuses.
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "support/child_process.h"
@@ -28,6 +32,14 @@ std::string Shell(const std::string& command) {
   return output;
 }
 
+// The state letter of /proc/PID/stat: T for a stopped process.
+char StateOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const std::size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
+}
+
 class TerminalFrontendTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -49,6 +61,32 @@ class TerminalFrontendTest : public ::testing::Test {
                                options + " 2>err.txt'; echo \\$? > code.txt; sleep 60";
     Tmux("new-session -d -x 100 -y 40 \"" + script + "\"");
   }
+  // An interactive shell with job control in the pane, where the test
+  // types the command line as a user would.
+  void StartShell() {
+    Tmux("new-session -d -x 100 -y 40 \"cd " + dir_.path().string() +
+         " && env -u DISPLAY -u WAYLAND_DISPLAY bash --norc --noprofile -i\"");
+    ASSERT_TRUE(WaitUntil([&] { return Screen().find("$") != std::string::npos ||
+                                       Screen().find("#") != std::string::npos; }, 10s));
+  }
+  void Type(const std::string& line) {
+    Tmux("send-keys -l '" + line + "'");
+    Tmux("send-keys Enter");
+  }
+  // The program that the pane's shell started.
+  pid_t ShellChild() {
+    const std::string shell = Tmux("display-message -p '#{pane_pid}'");
+    std::ifstream children("/proc/" + std::to_string(std::stoi(shell)) + "/task/" + std::to_string(std::stoi(shell)) +
+                           "/children");
+    pid_t child = -1;
+    children >> child;
+    return child;
+  }
+  pid_t Pid() {
+    const auto pid = testing_support::ReadBytes(dir_.path() / "pid.txt");
+    return pid.empty() ? -1 : std::stoi(std::string(pid.begin(), pid.end()));
+  }
+  bool ShowsPicture() { return InAlternateScreen() && Screen().find("\u2580") != std::string::npos; }
   std::string Screen() { return Tmux("capture-pane -p -e"); }
   bool InAlternateScreen() { return Tmux("display-message -p '#{alternate_on}'").starts_with("1"); }
   int ExitCode() {
@@ -86,9 +124,8 @@ TEST_F(TerminalFrontendTest, GivenTheGreetingsWhenPlayedThenHalfBlocksIn24BitCol
 TEST_F(TerminalFrontendTest, GivenSigtermWhilePlayingThenTheRunEndsWith255AndTheNormalScreenIsBack) {
   Start("--frontend=terminal --start-at=walk --speed=max --mute");
   ASSERT_TRUE(WaitUntil([&] { return InAlternateScreen(); }, 10s));
-  const auto pid = testing_support::ReadBytes(dir_.path() / "pid.txt");
-  ASSERT_FALSE(pid.empty());
-  ::kill(std::stoi(std::string(pid.begin(), pid.end())), SIGTERM);
+  ASSERT_GT(Pid(), 0);
+  ::kill(Pid(), SIGTERM);
   ASSERT_TRUE(WaitUntil([&] { return Ended(); }, 15s));
   EXPECT_EQ(ExitCode(), 255);
   EXPECT_FALSE(InAlternateScreen());
@@ -97,12 +134,16 @@ TEST_F(TerminalFrontendTest, GivenSigtermWhilePlayingThenTheRunEndsWith255AndThe
 
 TEST_F(TerminalFrontendTest, GivenNoSuchSoundDeviceWhenPlayingThenOneLineSaysItPlaysSilently) {
   // The sound library's own complaints would come on top of the program's.
-  Start("--frontend=terminal --start-at=walk --speed=max", "SDL_AUDIODRIVER=alsa AUDIODEV=quorl-no-such-device");
-  ASSERT_TRUE(WaitUntil([&] { return InAlternateScreen(); }, 10s));
+  // The line comes with the title's jingle, the speaker's first use.
+  Start("--frontend=terminal --start-at=title --speed=max", "SDL_AUDIODRIVER=alsa AUDIODEV=quorl-no-such-device");
+  const auto errors_so_far = [&] {
+    const auto bytes = testing_support::ReadBytes(dir_.path() / "err.txt");
+    return std::string(bytes.begin(), bytes.end());
+  };
+  ASSERT_TRUE(WaitUntil([&] { return errors_so_far().find("playing silently") != std::string::npos; }, 10s));
   Tmux("send-keys C-c");
   ASSERT_TRUE(WaitUntil([&] { return Ended(); }, 15s));
-  const auto bytes = testing_support::ReadBytes(dir_.path() / "err.txt");
-  const std::string errors(bytes.begin(), bytes.end());
+  const std::string errors = errors_so_far();
   EXPECT_TRUE(errors.starts_with("quorl: no audio device (")) << errors;
   EXPECT_TRUE(errors.ends_with("; playing silently\n")) << errors;
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
@@ -132,6 +173,105 @@ TEST_F(TerminalFrontendTest, GivenATinyTerminalWhenPlayingThenAOneLineNoticeStan
   EXPECT_EQ(Screen().find("\u2580"), std::string::npos);
   Tmux("resize-window -x 100 -y 40");
   EXPECT_TRUE(WaitUntil([&] { return Screen().find("\u2580") != std::string::npos; }, 15s));
+}
+
+TEST_F(TerminalFrontendTest, GivenKeySequencesAndThenALoneEscWhenPlayingThenOnlyTheEscEndsTheRunWith255) {
+  Start("--frontend=terminal --start-at=walk --speed=max --mute");
+  ASSERT_TRUE(WaitUntil([&] { return ShowsPicture(); }, 10s));
+  // Arrows, a function key and Alt+x all begin with the Esc key's byte.
+  Tmux("send-keys Up Down F1 M-x");
+  std::this_thread::sleep_for(1s);
+  EXPECT_FALSE(Ended());
+  Tmux("send-keys Escape");
+  ASSERT_TRUE(WaitUntil([&] { return Ended(); }, 5s));
+  EXPECT_EQ(ExitCode(), 255);
+  EXPECT_FALSE(InAlternateScreen());
+}
+
+// The emulated clock stands still while stopped: "THATS ALL" follows the
+// walk after the interlude's 10 s hold plus the time spent stopped.
+TEST_F(TerminalFrontendTest, GivenCtrlZThenTheTerminalIsGivenBackAndAfterFgThePictureAndItsClockGoOnWhereTheyWere) {
+  using Clock = std::chrono::steady_clock;
+  StartShell();
+  Type(std::string(QUORL_BINARY) + " --frontend=terminal --start-at=walk --speed=max --mute 2>err.txt");
+  ASSERT_TRUE(WaitUntil([&] { return ShowsPicture(); }, 10s));
+  const auto pictured = Clock::now();
+  std::this_thread::sleep_for(1s);
+  const std::string walk = Screen();
+  const pid_t pid = ShellChild();
+  ASSERT_GT(pid, 0);
+
+  Tmux("send-keys C-z");
+  const auto stopped = Clock::now();
+  ASSERT_TRUE(WaitUntil([&] { return !InAlternateScreen(); }, 5s)) << "the terminal was not given back";
+  EXPECT_EQ(Tmux("display-message -p '#{cursor_flag}'").substr(0, 1), "1") << "cursor left hidden";
+  ASSERT_TRUE(WaitUntil([&] { return StateOf(pid) == 'T'; }, 5s)) << "not stopped";
+  std::this_thread::sleep_for(3s);
+
+  Type("fg");
+  const auto continued = Clock::now();
+  ASSERT_TRUE(WaitUntil([&] { return ShowsPicture(); }, 5s)) << "no picture after fg";
+  EXPECT_TRUE(WaitUntil([&] { return Screen() == walk; }, 5s)) << "the picture was not drawn again whole";
+  ASSERT_TRUE(WaitUntil([&] { return Screen() != walk; }, 20s)) << "THATS ALL never came";
+  const auto words = Clock::now();
+  const auto expected = pictured + 10s + (continued - stopped);
+  EXPECT_LT(std::chrono::abs(words - expected), 1s)
+      << "THATS ALL came " << std::chrono::duration<double>(words - pictured).count() << " s after the picture, "
+      << std::chrono::duration<double>(continued - stopped).count() << " s of it stopped";
+
+  Tmux("send-keys Escape");
+  ASSERT_TRUE(WaitUntil([&] { return !InAlternateScreen(); }, 5s));
+  Type("echo $? > code.txt");
+  ASSERT_TRUE(WaitUntil([&] { return Ended(); }, 5s));
+  EXPECT_EQ(ExitCode(), 255);
+}
+
+// A write to a terminal whose output is paused blocks; the picture's do
+// not, and the restore waits only briefly before resuming the output.
+TEST_F(TerminalFrontendTest, GivenOutputPausedWithCtrlSWhenSigtermArrivesThenTheRunEndsWithinASecondAndTheScreenIsBack) {
+  Start("--frontend=terminal --start-at=greetings --mute");
+  ASSERT_TRUE(WaitUntil([&] { return ShowsPicture(); }, 10s));
+  Tmux("send-keys C-s");
+  // The greetings change every frame: the terminal's queue fills up.
+  std::this_thread::sleep_for(1s);
+  ASSERT_GT(Pid(), 0);
+  ASSERT_FALSE(Ended());
+  ::kill(Pid(), SIGTERM);
+  EXPECT_TRUE(WaitUntil([&] { return Ended(); }, 1s)) << "still running a second after SIGTERM";
+  ASSERT_TRUE(WaitUntil([&] { return Ended(); }, 10s));
+  EXPECT_EQ(ExitCode(), 255);
+  EXPECT_FALSE(InAlternateScreen());
+  EXPECT_EQ(Tmux("display-message -p '#{cursor_flag}'").substr(0, 1), "1") << "cursor left hidden";
+}
+
+// No tmux here: the program's own pseudo-terminal with TERM unset or dumb.
+TEST(TerminalChoiceTest, GivenTermUnsetOrDumbThenTheTerminalFrontEndRefusesAndTheDefaultPlaysHeadless) {
+  struct Case {
+    std::vector<std::string> environment;
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {{}, "quorl: the terminal front end needs TERM to name the terminal, and it is not set\n"},
+      {{"TERM=dumb"}, "quorl: the terminal front end cannot draw on a dumb terminal (TERM=dumb)\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory dir;
+    dir.AddFont();
+    testing_support::ChildSetup setup;
+    setup.stdout_on_pty = true;
+    setup.set_environment = c.environment;
+    setup.unset_environment = {"DISPLAY", "WAYLAND_DISPLAY", "TERM"};
+    const auto refused = testing_support::RunProgram({"--frontend=terminal", "--speed=max"}, dir.path(), setup);
+    EXPECT_EQ(refused.exit_code, 2) << c.refusal;
+    EXPECT_EQ(refused.err, c.refusal);
+    // Headless: the whole Mandelbrot scene at once, then the farewell.
+    testing_support::ChildProcess child({"--speed=max", "--start-at=mandelbrot"}, dir.path(), setup);
+    const auto chosen = child.Wait(20s);
+    EXPECT_EQ(chosen.exit_code, 0) << c.refusal << chosen.err;
+    EXPECT_LT(chosen.wall_s, 10.0) << c.refusal << ": played in real time";
+    EXPECT_NE(chosen.pty_tail.find("SEE YA - MERVOK"), std::string::npos) << c.refusal;
+    EXPECT_EQ(chosen.pty_tail.find("\x1b[?1049h"), std::string::npos) << c.refusal << ": the alternate screen";
+  }
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+#include "common/advice.h"
+
+#include "driver/option_table.h"
+#include "platform/dos.h"
+
+namespace frontends {
+
+namespace {
+
+bool IsFontSite(platform::FaultSite site) {
+  return site == platform::FaultSite::FontOpen || site == platform::FaultSite::FontRead ||
+         site == platform::FaultSite::FontClose;
+}
+
+std::string WhyFontFailed(int error) {
+  switch (error) {
+    case platform::kErrorFileNotFound: return "it vanished or is a dangling link";
+    case 4: return "too many files are open";
+    case platform::kErrorAccessDenied: return "access is denied (no read permission, or it is a directory)";
+    case platform::kErrorReadPastEnd: return "it is shorter than the font's 3,776 bytes";
+    default: return "DOS error " + std::to_string(error);
+  }
+}
+
+}  // namespace
+
+std::string DemoArgument(const CommandLine& line) {
+  platform::Dos dos;
+  dos.command_tail = line.demo.CommandTail();
+  return dos.ParamStr1();
+}
+
+std::string CheckCommandLine(const CommandLine& line) {
+  if (line.demo.passes && DemoArgument(line) != "-L") {
+    return "quorl: --passes counts the passes of -L: give -L as the demo's argument, or leave --passes out";
+  }
+  if (const auto& wav = line.frontend.wav_path) {
+    const std::size_t dot = wav->rfind('.');
+    std::string extension = dot == std::string::npos ? "" : wav->substr(dot);
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (extension != ".wav") {
+      return "quorl: bad value for --wav: '" + driver::Printable(*wav) + "' (a WAV file: the name must end in .wav)";
+    }
+  }
+  return {};
+}
+
+std::vector<std::string> StartNotes(const CommandLine& line) {
+  std::vector<std::string> notes;
+  const std::string argument = DemoArgument(line);
+  if (argument == "-h" || argument == "-l" || argument == "/h" || argument == "-H") {
+    notes.push_back("quorl: the demo takes '" + argument +
+                    "' as no option of its own and plays once; its options are case-sensitive: -L loops, -? "
+                    "shows its help (--help lists the port's options)");
+  }
+  const bool recording = line.frontend.wav_path || line.frontend.record_path;
+  if (recording && line.demo.speed == "max") {
+    notes.push_back(
+        "quorl: at --speed=max the static, the greetings and the walk take no time, so the recording does not "
+        "show them");
+  }
+  return notes;
+}
+
+std::string FontHint(const std::string& dos_directory, platform::FaultSite fault, int error) {
+  if (!IsFontSite(fault)) return {};
+  // Appended piece by piece: GCC 12 warns falsely on a literal + string chain here.
+  std::string line = "quorl: ";
+  line += "the font BIOSTEXT.DAT in '";
+  line += driver::Printable(dos_directory);
+  line += "' cannot be loaded: ";
+  line += WhyFontFailed(error);
+  line += "; mend it or name another directory with --dos-dir=DIR";
+  return line;
+}
+
+}  // namespace frontends

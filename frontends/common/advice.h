@@ -1,0 +1,29 @@
+#pragma once
+// What the program says beside the demo's own lines: command-line mistakes
+// refused before a run, notes before it starts, and after a runtime error
+// at the font a line that says which file failed and how to point elsewhere.
+
+#include <string>
+#include <vector>
+
+#include "common/command_line.h"
+#include "platform/runtime.h"
+
+namespace frontends {
+
+// Argument 1 as the demo's driver sees it.
+std::string DemoArgument(const CommandLine& line);
+
+// A mistake that would otherwise pass unnoticed: "" or the line (exit 2).
+std::string CheckCommandLine(const CommandLine& line);
+
+// Lines for stderr before the run: an argument 1 that looks like a
+// mistyped demo option, a recording at a speed that skips scenes.
+std::vector<std::string> StartNotes(const CommandLine& line);
+
+// After a runtime error: when it came from the font, which file, why and
+// how to point elsewhere; "" otherwise. (After "File not found" the line
+// is FontNotFoundHint's, which names every place searched.)
+std::string FontHint(const std::string& dos_directory, platform::FaultSite fault, int error);
+
+}  // namespace frontends

@@ -1,0 +1,97 @@
+// The Node entry: the same WebAssembly core run headless from a command
+// line, with --speed, --clock, --dump=DIR (P-NAME.vga and P-NAME.dac) and
+// --wav=FILE, so that its dumps and sound can be set beside the native
+// program's. Arguments that are not options form the DOS command tail.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/tee_sink.h"
+#include "driver/driver.h"
+#include "driver/dumps.h"
+#include "platform/pc.h"
+#include "driver/output_file.h"
+#include "record/wav_recorder.h"
+#include "web/web_options.h"
+
+namespace {
+
+void ErrorLine(const std::string& line) { std::fprintf(stderr, "%s\n", driver::Printable(line).c_str()); }
+
+// P-NAME.vga and P-NAME.dac: display memory and the DAC as they stand.
+std::string WriteDump(const std::string& directory, std::uint32_t pass, std::string_view name) {
+  const platform::Pc& p = platform::g_pc;
+  const std::string stem = directory + "/" + std::to_string(pass) + "-" + std::string(name);
+  std::string error = driver::WriteWholeFile(stem + ".vga", std::span(p.display.plane.data(), platform::kPlaneBytes));
+  if (error.empty()) error = driver::WriteWholeFile(stem + ".dac", std::span(p.dac.registers));
+  return error.empty() ? error : "quorl: " + error;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  frontends::WebOptions options;
+  std::string command_tail;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument.rfind("--", 0) != 0) {
+      command_tail += " " + std::string(argument);
+      continue;
+    }
+    const std::size_t equals = argument.find('=');
+    const std::string_view name = argument.substr(2, equals == std::string_view::npos ? equals : equals - 2);
+    const auto value = equals == std::string_view::npos ? std::nullopt
+                                                        : std::optional<std::string_view>(argument.substr(equals + 1));
+    if (const std::string error = SetWebOption(options, frontends::WebEntry::Node, name, value); !error.empty()) {
+      ErrorLine(error);
+      return 2;
+    }
+  }
+  const auto& dump_directory = options.demo.dump_directory;
+  if (dump_directory) {
+    if (const std::string error = driver::PrepareOutputDirectory(*dump_directory); !error.empty()) {
+      ErrorLine(error);
+      return 2;
+    }
+  }
+  frontends::TeeSink sinks;
+  if (options.wav_path) {
+    std::string error;
+    auto wav = frontends::MakeWavRecorder(*options.wav_path, error);
+    if (!wav) {
+      ErrorLine(error);
+      return 2;
+    }
+    sinks.Add(std::move(wav));
+  }
+
+  platform::PcConfig config;
+  config.costs = options.Costs();
+  config.command_tail = command_tail;
+  config.fixed_clock = options.demo.clock;
+  config.sink = sinks.empty() ? nullptr : &sinks;
+  driver::PowerOn(config);
+
+  driver::DriverSettings settings;
+  settings.play_costs = config.costs;
+  settings.on_dump_point = [&](std::uint32_t pass, std::string_view name) {
+    if (!dump_directory) return platform::Verdict::GoOn();
+    std::string failure = WriteDump(*dump_directory, pass, name);
+    return failure.empty() ? platform::Verdict::GoOn() : platform::Verdict::OutputFailed(std::move(failure));
+  };
+
+  driver::RunOutcome ending = driver::PlayToTheEnd(settings);
+  const platform::Verdict finished = platform::EndRun(ending.reason);
+  sinks.Close();
+  if (ending.on_console) {
+    platform::g_pc.console.WriteLine(platform::g_pc.display, ending.line);
+  } else if (!ending.line.empty()) {
+    ErrorLine(ending.line);
+  }
+  if (finished.kind == platform::Verdict::Kind::OutputFailed) {
+    ErrorLine(finished.message);
+    if (ending.reason == platform::EndReason::Completed) ending.exit_code = driver::kExitOutputFailure;
+  }
+  return ending.exit_code;
+}

@@ -1,0 +1,256 @@
+// The program's files under hostile conditions, as one table of runs: what
+// stands at the names beforehand, the run, its exit code and message, and
+// the state of every file afterwards.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/scratch_directory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ChildProcess;
+using testing_support::ChildSetup;
+using testing_support::ReadBytes;
+using testing_support::ScratchDirectory;
+using testing_support::Slurp;
+
+const std::vector<std::string> kFast = {"--frontend=headless", "--speed=max", "--clock=12:00:00.00"};
+constexpr const char* kEarlier = "an earlier file";
+
+// The sanitizers' runtime opens files of its own at any moment, so a case that
+// leaves the program a counted few descriptors cannot run under them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderSanitizers = true;
+#else
+constexpr bool kUnderSanitizers = false;
+#endif
+
+std::vector<std::string> With(std::vector<std::string> base, const std::vector<std::string>& extra) {
+  base.insert(base.end(), extra.begin(), extra.end());
+  return base;
+}
+
+void Write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::uint32_t Le32(const std::vector<unsigned char>& bytes, std::size_t at) {
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+// What a name must hold after the run.
+enum class State {
+  Absent,
+  Earlier,     // the file written before the run, untouched
+  WholeWav,    // a WAV whose header counts exactly the samples it holds
+  Fifo,
+  Symlink,     // still the link it was, not a file in its place
+  Directory,
+};
+
+struct Expect {
+  std::string name;
+  State state;
+};
+
+struct Case {
+  Case(std::string what_, std::function<void(const fs::path&)> before_, std::vector<std::string> arguments_,
+       int exit_code_, std::string message_, std::vector<Expect> files_)
+      : what(std::move(what_)), before(std::move(before_)), arguments(std::move(arguments_)), exit_code(exit_code_),
+        message(std::move(message_)), files(std::move(files_)) {}
+  Case& Shell(std::string line) { return shell = std::move(line), *this; }
+  Case& SignalAfter(std::chrono::milliseconds after) { return signal_after = after, *this; }
+  Case& StdoutFull() { return stdout_full = true, *this; }
+  Case& CountsDescriptors() { return counts_descriptors = true, *this; }
+
+  std::string what;
+  std::function<void(const fs::path&)> before;
+  std::vector<std::string> arguments;
+  int exit_code = 0;
+  std::string message;  // in stderr, or in stdout for a runtime error report
+  std::vector<Expect> files;
+  // A shell line run before the program (limits, descriptors held open).
+  std::string shell;
+  // Ends the run with SIGTERM this long after the start (0: never).
+  std::chrono::milliseconds signal_after{0};
+  bool stdout_full = false;
+  bool counts_descriptors = false;
+};
+
+void CheckState(const fs::path& dir, const Case& c, const Expect& e) {
+  const fs::path path = dir / e.name;
+  const std::string where = c.what + ": " + e.name;
+  switch (e.state) {
+    case State::Absent: EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << where; break;
+    case State::Earlier: EXPECT_EQ(Slurp(path), kEarlier) << where; break;
+    case State::Fifo: EXPECT_TRUE(fs::is_fifo(fs::symlink_status(path))) << where; break;
+    case State::Symlink: EXPECT_TRUE(fs::is_symlink(path)) << where; break;
+    case State::Directory: EXPECT_TRUE(fs::is_directory(path)) << where; break;
+    case State::WholeWav: {
+      ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << where;
+      const auto bytes = ReadBytes(path);
+      ASSERT_GE(bytes.size(), 44u) << where;
+      EXPECT_EQ(Le32(bytes, 40) + 44u, bytes.size()) << where << ": the header counts what the file holds";
+      EXPECT_EQ(Le32(bytes, 4) + 8u, bytes.size()) << where;
+      EXPECT_GT(Le32(bytes, 40), 0u) << where;
+      break;
+    }
+  }
+}
+
+// No temporary file of ours is ever left behind.
+void CheckNoTemporaries(const fs::path& dir, const std::string& what) {
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    const bool ours = name.ends_with(".part") && !fs::is_fifo(fs::symlink_status(entry.path())) &&
+                      !fs::is_symlink(entry.path());
+    EXPECT_FALSE(ours) << what << ": " << entry.path();
+  }
+}
+
+TEST(OutputsTest, GivenWhatStandsAtTheNamesWhenRunThenExitMessageAndEveryFileAsPromised) {
+  const std::string long_name = std::string(251, 'l') + ".wav";
+  const std::vector<Case> cases = {
+      Case{"a symlink at the temporary name is not followed",
+       [](const fs::path& d) {
+         Write(d / "victim", kEarlier);
+         fs::create_symlink("victim", d / "out.wav.part");
+       },
+       With(kFast, {"--wav=out.wav"}), 0, "wrote out.wav",
+       {{"victim", State::Earlier}, {"out.wav.part", State::Symlink}, {"out.wav", State::WholeWav}}},
+      Case{"a FIFO at the name is refused before the run",
+       [](const fs::path& d) { ::mkfifo((d / "out.wav").c_str(), 0644); }, With(kFast, {"--wav=out.wav"}), 2,
+       "'out.wav' is a FIFO", {{"out.wav", State::Fifo}}},
+      Case{"a directory at the name is refused", [](const fs::path& d) { fs::create_directory(d / "out.mkv"); },
+       With(kFast, {"--record=out.mkv"}), 2, "'out.mkv' is a directory", {{"out.mkv", State::Directory}}},
+      Case{"a device is refused", [](const fs::path& d) { fs::create_symlink("/dev/null", d / "null.wav"); },
+       With(kFast, {"--wav=null.wav"}), 2, "'null.wav' is a device", {{"null.wav", State::Symlink}}},
+      Case{"a FIFO at a dump's name is refused before the run",
+       [](const fs::path& d) {
+         fs::create_directory(d / "d");
+         ::mkfifo((d / "d" / "1-walk.dac").c_str(), 0644);
+       },
+       With(kFast, {"--dump=d"}), 2, "is a FIFO", {{"d/1-walk.dac", State::Fifo}, {"d/1-title.vga", State::Absent}}},
+      Case{"the longest legal name still gets a temporary file", nullptr, With(kFast, {"--wav=" + long_name}), 0,
+       "wrote l", {{long_name, State::WholeWav}}},
+      Case{"a symlink to the other output is the same file",
+       [](const fs::path& d) {
+         Write(d / "out.mkv", kEarlier);
+         fs::create_symlink("out.mkv", d / "out.wav");
+       },
+       With(kFast, {"--record=out.mkv", "--wav=out.wav"}), 2, "name the same file",
+       {{"out.mkv", State::Earlier}}},
+      Case{"a hard link to the other output is the same file",
+       [](const fs::path& d) {
+         Write(d / "out.mkv", kEarlier);
+         fs::create_hard_link(d / "out.mkv", d / "out.wav");
+       },
+       With(kFast, {"--record=out.mkv", "--wav=out.wav"}), 2, "name the same file",
+       {{"out.mkv", State::Earlier}}},
+      Case{"an output that would replace the demo's font is refused",
+       [](const fs::path& d) { fs::create_symlink("BIOSTEXT.DAT", d / "font.wav"); },
+       With(kFast, {"--wav=font.wav"}), 2, "is the demo's font", {{"font.wav", State::Symlink}}},
+      Case{"the help text records nothing and leaves the earlier file",
+       [](const fs::path& d) { Write(d / "out.wav", kEarlier); }, With(kFast, {"--wav=out.wav", "-?"}), 1,
+       "nothing was recorded", {{"out.wav", State::Earlier}}},
+      Case{"File not found records nothing and leaves the earlier file",
+       [](const fs::path& d) {
+         fs::remove(d / "BIOSTEXT.DAT");
+         Write(d / "out.wav", kEarlier);
+       },
+       With(kFast, {"--wav=out.wav", "--dos-dir=."}), 1, "nothing was recorded", {{"out.wav", State::Earlier}}},
+      Case{"a cut-short run keeps the earlier file and its partial beside it",
+       [](const fs::path& d) { Write(d / "out.wav", kEarlier); }, With(kFast, {"--wav=out.wav", "-L"}), 255,
+       "out.partial.wav holds the first", {{"out.wav", State::Earlier}, {"out.partial.wav", State::WholeWav}}}
+          .SignalAfter(std::chrono::milliseconds(1500)),
+      Case{"a dump directory that cannot take a file is refused before the run", nullptr, With(kFast, {"--dump=/sys"}),
+       2, "cannot write to dump directory /sys", {}},
+      Case{"a file-size limit is a full disk: exit 3 and a WAV whose header tells the truth", nullptr,
+       With(kFast, {"--wav=out.wav"}), 3, "cannot write out.wav", {{"out.wav", State::WholeWav}}}
+          .Shell("ulimit -f 1000"),
+      // dash counts the limit in 512-byte blocks: five of the WAV's one-second
+      // writes fit, the sixth does not.
+      // Descriptor 3 is held open and the limit leaves two free: the
+      // recording's claim and temporary file take them, the font's search
+      // finds none.
+      Case{"too many open files at the font is DOS error 4", nullptr, With(kFast, {"--wav=out.wav"}), 4,
+       "Runtime error 004 at 0000:0126.", {{"out.wav", State::Absent}}}
+          .Shell("exec 3</dev/null; ulimit -n 6")
+          .CountsDescriptors(),
+      Case{"--help into a full standard output is a disk write error", nullptr, {"--help"}, 101,
+       "cannot write to standard output", {}}
+          .StdoutFull(),
+      Case{"a path with control bytes is shown escaped",
+       [](const fs::path& d) { fs::create_directory(d / "a\x1b[2J.wav"); }, With(kFast, {"--wav=a\x1b[2J.wav"}), 2,
+       "'a\\x1B[2J.wav' is a directory", {{"a\x1b[2J.wav", State::Directory}}},
+  };
+  for (const Case& c : cases) {
+    if (c.counts_descriptors && kUnderSanitizers) continue;
+    ScratchDirectory dir;
+    dir.AddFont();
+    if (c.before) c.before(dir.path());
+    ChildSetup setup;
+    std::vector<std::string> arguments = c.arguments;
+    if (!c.shell.empty()) {
+      setup.program = "sh";
+      arguments.insert(arguments.begin(), {"-c", c.shell + "; exec \"$0\" \"$@\"", QUORL_BINARY});
+    }
+    const int full = c.stdout_full ? ::open("/dev/full", O_WRONLY | O_CLOEXEC) : -1;
+    if (c.stdout_full) setup.stdout_fd = full;
+    ChildProcess child(arguments, dir.path(), setup);
+    if (full >= 0) ::close(full);
+    if (c.signal_after.count() > 0) {
+      child.SleepUntil(std::chrono::duration<double>(c.signal_after).count());
+      child.Signal(SIGTERM);
+    }
+    const auto result = child.Wait(std::chrono::seconds(120));
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.what << "\n" << result.out << result.err;
+    EXPECT_NE((result.err + result.out).find(c.message), std::string::npos) << c.what << ":\n" << result.err;
+    for (const char ch : result.err) EXPECT_TRUE(ch == '\n' || (ch >= ' ' && ch <= '~')) << c.what;
+    for (const Expect& e : c.files) CheckState(dir.path(), c, e);
+    CheckNoTemporaries(dir.path(), c.what);
+  }
+}
+
+// Eight runs started together on one path: none mixes its data into
+// another's, each either writes the whole file or is refused at once, and
+// what stands at the end is one whole recording.
+TEST(OutputsTest, GivenEightRunsOnOnePathWhenStartedTogetherThenOneWholeFileAndTruthfulLines) {
+  ScratchDirectory dir;
+  dir.AddFont();
+  std::vector<std::unique_ptr<ChildProcess>> runs;
+  for (int i = 0; i < 8; ++i) runs.push_back(std::make_unique<ChildProcess>(With(kFast, {"--wav=same.wav"}), dir.path()));
+  int wrote = 0;
+  for (auto& run : runs) {
+    const auto result = run->Wait(std::chrono::seconds(120));
+    if (result.exit_code == 0) {
+      ++wrote;
+      EXPECT_NE(result.err.find("wrote same.wav"), std::string::npos) << result.err;
+    } else {
+      EXPECT_EQ(result.exit_code, 2) << result.err;
+      EXPECT_NE(result.err.find("same.wav is being written by another run"), std::string::npos) << result.err;
+    }
+  }
+  EXPECT_GE(wrote, 1);
+  // Every run that wrote made the same recording: the file is that one.
+  ScratchDirectory alone;
+  alone.AddFont();
+  ASSERT_EQ(testing_support::RunProgram(With(kFast, {"--wav=same.wav"}), alone.path()).exit_code, 0);
+  EXPECT_TRUE(ReadBytes(dir.path() / "same.wav") == ReadBytes(alone.path() / "same.wav"));
+  CheckNoTemporaries(dir.path(), "eight runs");
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// The Node entry runs the WebAssembly build of the core: what it writes and
+// prints must be the native program's, byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/host.h"
+#include "support/scratch_directory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ChildProcess;
+using testing_support::ChildSetup;
+using testing_support::ProgramResult;
+using testing_support::ReadBytes;
+using testing_support::ScratchDirectory;
+
+const fs::path kEntry = fs::path(QUORL_WEB_DIR) / "node" / "quorl.js";
+
+fs::path NodeOnPath() { return testing_support::FindProgram("node"); }
+
+class NodeEntryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    node_ = NodeOnPath();
+    if (node_.empty()) GTEST_SKIP() << "node is not installed (scripts/setup.sh --web installs it)";
+    ASSERT_TRUE(fs::exists(kEntry)) << kEntry << " is missing: make web builds it";
+  }
+
+  ProgramResult RunNative(const std::vector<std::string>& arguments, const fs::path& cwd) const {
+    // The DOS directory is the working directory, as the Node entry's is.
+    std::vector<std::string> native = {"--frontend=headless", "--dos-dir=."};
+    native.insert(native.end(), arguments.begin(), arguments.end());
+    return ChildProcess(native, cwd).Wait();
+  }
+
+  ProgramResult RunNode(const std::vector<std::string>& arguments, const fs::path& cwd) const {
+    std::vector<std::string> entry = {kEntry.string()};
+    entry.insert(entry.end(), arguments.begin(), arguments.end());
+    ChildSetup setup;
+    setup.program = node_;
+    return ChildProcess(entry, cwd, setup).Wait();
+  }
+
+  fs::path node_;
+};
+
+TEST_F(NodeEntryTest, GivenAFixedClockWhenAPassIsDumpedThenEveryDumpAndTheWavMatchTheNativeProgram) {
+  ScratchDirectory native_dir;
+  ScratchDirectory node_dir;
+  native_dir.AddFont();
+  node_dir.AddFont();
+  const std::vector<std::string> arguments = {"--speed=max", "--clock=12:34:56.78", "--dump=dumps", "--wav=pass.wav"};
+  const ProgramResult native = RunNative(arguments, native_dir.path());
+  const ProgramResult node = RunNode(arguments, node_dir.path());
+  ASSERT_EQ(native.exit_code, 0) << native.err;
+  EXPECT_EQ(node.exit_code, 0) << node.err;
+  EXPECT_EQ(node.out, native.out);
+
+  int compared = 0;
+  for (const auto& entry : fs::directory_iterator(native_dir.path() / "dumps")) {
+    if (entry.path().extension() == ".png") continue;
+    const fs::path other = node_dir.path() / "dumps" / entry.path().filename();
+    ASSERT_TRUE(fs::exists(other)) << other;
+    EXPECT_EQ(ReadBytes(other), ReadBytes(entry.path())) << entry.path().filename();
+    ++compared;
+  }
+  EXPECT_EQ(compared, 14);  // seven dump points, .vga and .dac each
+  const auto wav = ReadBytes(node_dir.path() / "pass.wav");
+  EXPECT_GT(wav.size(), 44u + 48'000u * 2 * 100);
+  EXPECT_TRUE(wav == ReadBytes(native_dir.path() / "pass.wav"));
+}
+
+TEST_F(NodeEntryTest, GivenTheDemosOwnEndingsWhenRunThenConsoleAndExitCodeMatchTheNativeProgram) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool font = true;
+    int exit_code = 0;
+  };
+  for (const Case& c : {Case{{"-?"}, true, 1}, Case{{"--speed=max"}, false, 1}, Case{{"/?", "-L"}, true, 1}}) {
+    ScratchDirectory native_dir;
+    ScratchDirectory node_dir;
+    if (c.font) {
+      native_dir.AddFont();
+      node_dir.AddFont();
+    }
+    const ProgramResult native = RunNative(c.arguments, native_dir.path());
+    const ProgramResult node = RunNode(c.arguments, node_dir.path());
+    EXPECT_EQ(native.exit_code, c.exit_code) << c.arguments[0];
+    EXPECT_EQ(node.exit_code, c.exit_code) << c.arguments[0];
+    EXPECT_EQ(node.out, native.out) << c.arguments[0];
+    EXPECT_FALSE(node.out.empty());
+  }
+}
+
+TEST_F(NodeEntryTest, GivenABadValueWhenStartedThenOneLineAndExitCodeTwo) {
+  ScratchDirectory dir;
+  dir.AddFont();
+  for (const char* argument : {"--speed=warp", "--clock=24:00:00.00", "--record=x.mp4", "--wav="}) {
+    const ProgramResult node = RunNode({argument}, dir.path());
+    EXPECT_EQ(node.exit_code, 2) << argument;
+    EXPECT_EQ(node.err.find('\n'), node.err.size() - 1) << argument << ": " << node.err;
+    EXPECT_TRUE(node.out.empty()) << argument;
+  }
+}
+
+}  // namespace

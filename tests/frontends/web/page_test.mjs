@@ -1,0 +1,206 @@
+// The page in Debian's Chromium, headless, driven by puppeteer-core: the
+// title's first hold pixel for pixel against the native program's dumps,
+// sound from the audio worklet, no errors on the browser's console, Esc
+// to the blinking farewell in the text panel, and the page's two ways of
+// not starting: a bad URL value, and no font beside the page.
+//
+// node --test page_test.mjs, with QUORL_WEB_DIR (build-web/), QUORL_NATIVE
+// (the native program, BIOSTEXT.DAT beside it) and QUORL_SCREENSHOT (where
+// the screenshot of the title goes).
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { createRequire } from 'node:module';
+import { inflateSync } from 'node:zlib';
+
+import { Serve } from '../../../frontends/web/serve.mjs';
+
+const require = createRequire(new URL('../../../frontends/web/package.json', import.meta.url));
+const kChromium = '/usr/bin/chromium';
+const kClock = '12:34:56.78';
+const web_dir = process.env.QUORL_WEB_DIR;
+const native = process.env.QUORL_NATIVE;
+const screenshot = process.env.QUORL_SCREENSHOT;
+
+let puppeteer = null;
+let browser = null;
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quorl-page-'));
+
+// The chunks of a PNG file by type: the native dump's palette and pixels.
+function PngChunks(file) {
+  const bytes = fs.readFileSync(file);
+  const chunks = {};
+  for (let at = 8; at < bytes.length; ) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString('latin1', at + 4, at + 8);
+    chunks[type] = Buffer.concat([chunks[type] || Buffer.alloc(0), bytes.subarray(at + 8, at + 8 + length)]);
+    at += 12 + length;
+  }
+  return chunks;
+}
+
+// The picture of the title's first hold as the native program shows it, RGBA:
+// only "THE QUORL" is drawn (the later lines lie from row 66 down), in the
+// palette that the scene captured at its start, which the graphics dump holds.
+function FirstHoldPicture() {
+  const dumps = path.join(scratch, 'native');
+  fs.mkdirSync(dumps);
+  fs.copyFileSync(path.join(path.dirname(native), 'BIOSTEXT.DAT'), path.join(scratch, 'BIOSTEXT.DAT'));
+  execFileSync(native, ['--frontend=headless', '--speed=max', `--clock=${kClock}`, `--dump=${dumps}`], { cwd: scratch });
+  const palette = PngChunks(path.join(dumps, '1-graphics.png')).PLTE;
+  const title = fs.readFileSync(path.join(dumps, '1-title.vga'));
+  const rgba = Buffer.alloc(320 * 200 * 4);
+  for (let i = 0; i < 320 * 200; ++i) {
+    const index = i < 66 * 320 ? title[i] : 0;
+    palette.copy(rgba, 4 * i, 3 * index, 3 * index + 3);
+    rgba[4 * i + 3] = 255;
+  }
+  assert.ok(inflateSync(PngChunks(path.join(dumps, '1-title.png')).IDAT).length > 0);
+  return rgba;
+}
+
+async function OpenPage(root, query) {
+  const server = await Serve(root, 0);
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('console', (entry) => { if (entry.type() === 'error') errors.push(entry.text()); });
+  page.on('pageerror', (error) => errors.push(String(error)));
+  page.on('requestfailed', (request) => errors.push('failed: ' + request.url()));
+  page.on('response', (response) => { if (response.status() >= 400) errors.push(response.status() + ' ' + response.url()); });
+  await page.setViewport({ width: 1280, height: 1000 });
+  await page.goto(`http://127.0.0.1:${server.address().port}/${query}`);
+  await page.waitForFunction(() => window.quorl && ['ready', 'error'].includes(window.quorl.state), { timeout: 20000 });
+  return { page, errors, server };
+}
+
+// Opens the page, runs the checks, and closes the page and its server.
+async function WithPage(root, query, checks) {
+  const opened = await OpenPage(root, query);
+  try {
+    await checks(opened);
+  } finally {
+    await opened.page.close();
+    opened.server.close();
+  }
+}
+
+async function CanvasPixels(page) {
+  const base64 = await page.evaluate(() => {
+    const data = document.getElementById('picture').getContext('2d').getImageData(0, 0, 320, 200).data;
+    let text = '';
+    for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+    return btoa(text);
+  });
+  return Buffer.from(base64, 'base64');
+}
+
+function Mismatches(a, b) {
+  let count = 0;
+  for (let i = 0; i < a.length; i += 4) if (a.compare(b, i, i + 4, i, i + 4) !== 0) ++count;
+  return count;
+}
+
+if (!fs.existsSync(kChromium)) {
+  console.log(`skipped: no ${kChromium} (scripts/setup.sh --web installs Debian's chromium)`);
+  process.exit(77);
+}
+const skip = false;
+
+before(async () => {
+  if (skip) return;
+  assert.ok(web_dir && fs.existsSync(path.join(web_dir, 'quorl.wasm')), `no page in '${web_dir}' (make web builds it)`);
+  assert.ok(native && fs.existsSync(native), `no native program at '${native}'`);
+  puppeteer = require('puppeteer-core');
+  browser = await puppeteer.launch({ executablePath: kChromium, headless: true, args: ['--no-sandbox'] });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+test('the title plays exactly, with sound, and Esc ends on the farewell', { skip, timeout: 120000 }, async () => {
+  const expected = FirstHoldPicture();
+  await WithPage(web_dir, `?speed=max&clock=${kClock}`, async ({ page, errors }) => {
+  assert.equal(await page.$eval('#overlay', (e) => e.textContent), 'click or press a key to start');
+  await page.mouse.click(640, 400);
+
+  // Noise, then the first hold: poll until the picture settles on it.
+  let mismatches = -1;
+  const deadline = Date.now() + 20000;
+  while (Date.now() < deadline) {
+    mismatches = Mismatches(await CanvasPixels(page), expected);
+    if (mismatches === 0) break;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  assert.equal(mismatches, 0, 'pixels of the first hold that differ from the native picture');
+  if (screenshot) await page.screenshot({ path: screenshot });
+  await page.keyboard.press('F12');
+  await page.waitForFunction(() => document.getElementById('message').textContent === 'saved quorl-0001.png');
+
+  const status = await page.evaluate(() => window.quorl);
+  assert.equal(status.state, 'playing');
+  assert.equal(status.audioState, 'running');
+  assert.ok(status.audioPeak > 0.1, `the jingle's loudest sample was ${status.audioPeak}`);
+  const fit = await page.$eval('#picture', (e) => [e.clientWidth, e.clientHeight, getComputedStyle(e).imageRendering]);
+  assert.deepEqual(fit, [1280, 960, 'pixelated']);
+
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => window.quorl.state === 'ended', { timeout: 30000 });
+  const farewell = await page.$$eval('#panel span', (spans) => spans
+    .filter((s) => s.textContent.includes('THIS WAS MY FIRST DEMO HOW DO YOU LIKE IT'))
+    .map((s) => [s.className, getComputedStyle(s).animationName, s.style.color]));
+  assert.deepEqual(farewell, [['blink', 'blink', 'rgb(255, 255, 255)']]);
+  assert.match(await page.$eval('#panel', (e) => e.textContent), /SEE YA - MERVOK/);
+  assert.equal(await page.evaluate(() => window.quorl.exitCode), 0);
+  assert.deepEqual(errors, []);
+  });
+});
+
+test('a hidden tab holds the clock and the sound, and coming back goes on without catching up', { skip, timeout: 60000 }, async () => {
+  await WithPage(web_dir, '?speed=max', async ({ page }) => {
+    const now = () => page.evaluate(() => [window.quorl.emulatedMs, window.quorl.audioState]);
+    await page.mouse.click(640, 400);
+    await page.waitForFunction(() => window.quorl.emulatedMs > 500, { timeout: 20000 });
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    const [hidden_at, hidden_audio] = await now();
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+    const [still_at] = await now();
+    await page.bringToFront();
+    await other.close();
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const [back_at, back_audio] = await now();
+    assert.equal(hidden_audio, 'suspended');
+    assert.equal(still_at, hidden_at, "the clock ran in a hidden tab");
+    assert.equal(back_audio, 'running');
+    assert.ok(back_at - still_at > 500 && back_at - still_at < 1500, `${back_at - still_at} ms in the second after coming back`);
+  });
+});
+
+test('a bad URL value is one line on the page, and a click does not start', { skip, timeout: 60000 }, async () => {
+  await WithPage(web_dir, '?clock=25:00:00.00', async ({ page }) => {
+  assert.equal(await page.$eval('#overlay', (e) => e.textContent),
+    "quorl: bad value for clock: '25:00:00.00' (expected HH:MM:SS.hh, 00:00:00.00 to 23:59:59.99)");
+  await page.mouse.click(640, 400);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  assert.equal(await page.evaluate(() => window.quorl.state), 'error');
+  });
+});
+
+test('without the font beside the page the panel says File not found', { skip, timeout: 60000 }, async () => {
+  const bare = path.join(scratch, 'bare');
+  fs.mkdirSync(bare);
+  for (const name of ['index.html', 'quorl.js', 'quorl.wasm']) fs.copyFileSync(path.join(web_dir, name), path.join(bare, name));
+  await WithPage(bare, '', async ({ page }) => {
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => window.quorl.state === 'ended', { timeout: 20000 });
+  assert.equal((await page.$eval('#panel', (e) => e.textContent)).trimEnd(), 'File not found');
+  assert.equal(await page.evaluate(() => window.quorl.exitCode), 1);
+  });
+});

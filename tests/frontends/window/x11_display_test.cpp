@@ -1,0 +1,115 @@
+// The window and its X server: no server, a silent one, and one that goes
+// away under a running window.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "frontends/window/window_fixture.h"
+#include "support/media.h"
+
+namespace {
+
+using namespace window_tests;
+namespace fs = std::filesystem;
+
+// A display number that no server holds.
+std::string UnusedDisplay() {
+  for (int number = 990;; ++number) {
+    const std::string digits = std::to_string(number);
+    if (!fs::exists(fs::path("/tmp/.X11-unix") / ("X" + digits))) return std::string(":").append(digits);
+  }
+}
+
+std::size_t LineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+TEST_F(WindowTest, GivenNoDisplayOrOneThatDoesNotAnswerWhenAWindowIsAskedForThenExit2InOneLineWithinASecond) {
+  struct Case {
+    const char* display;
+    std::string display_variable;  // empty: DISPLAY unset
+    bool stop_server;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"none", "", false, "quorl: cannot open a window: no display (DISPLAY is not set)\n"},
+      {"no server", "DISPLAY=" + UnusedDisplay(), false, "quorl: cannot open a window: no X server at DISPLAY=:"},
+      {"a stopped server", display_->Environment(), true, "quorl: cannot open a window: the X server at DISPLAY=:"},
+  };
+  for (const Case& c : cases) {
+    testing_support::ChildSetup setup;
+    setup.unset_environment = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    if (!c.display_variable.empty()) setup.set_environment = {c.display_variable};
+    if (c.stop_server) display_->Signal(SIGSTOP);
+    ChildProcess quorl({"--frontend=window", "--speed=max"}, dir_.path(), setup);
+    const auto result = quorl.Wait(1s);
+    if (c.stop_server) display_->Signal(SIGCONT);
+    EXPECT_EQ(result.exit_code, 2) << c.display;
+    EXPECT_TRUE(result.err.starts_with(c.why)) << c.display << ": " << result.err;
+    EXPECT_EQ(LineCount(result.err), 1u) << c.display << ": " << result.err;
+    EXPECT_EQ(result.out, "") << c.display;
+  }
+}
+
+TEST_F(WindowTest, GivenADisplayThatDoesNotAnswerWhenNoFrontEndIsNamedThenTheRunGoesOnWithoutAWindowOrAWord) {
+  testing_support::ChildSetup setup;
+  setup.unset_environment = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  setup.set_environment = {"DISPLAY=" + UnusedDisplay()};
+  // Standard output is no terminal: headless, the pass at full speed.
+  const auto result = testing_support::RunProgram({"--speed=max"}, dir_.path(), setup);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_NE(result.out.find("SEE YA - MERVOK"), std::string::npos);
+  EXPECT_EQ(result.err, "");
+}
+
+TEST_F(WindowTest, GivenTheOffscreenDriverNamedByTheUserWhenNoDisplayExistsThenTheWindowPlaysOnIt) {
+  testing_support::ChildSetup setup;
+  setup.unset_environment = {"DISPLAY", "WAYLAND_DISPLAY"};
+  setup.set_environment = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
+  ChildProcess quorl({"--frontend=window", "--start-at=walk", "--speed=max"}, dir_.path(), setup);
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_TRUE(quorl.Running());
+  quorl.Signal(SIGTERM);
+  EXPECT_EQ(quorl.Wait(3s).exit_code, 255);
+}
+
+// What a lost display leaves: the run ended as a break, `recording`
+// completed as cut short and playable with no part file beside it, and one
+// line of its own after the recording's. Xlib's own handler would print its
+// own lines and exit with 1, the code of the demo's help text.
+void ExpectEndedAsABreak(const testing_support::ProgramResult& result, const fs::path& directory,
+                         const std::string& recording) {
+  EXPECT_EQ(result.exit_code, 255);
+  EXPECT_NE(result.err.find("quorl: run cut short: " + recording + " holds the first"), std::string::npos)
+      << result.err;
+  EXPECT_TRUE(result.err.ends_with("\nquorl: the connection to the display was lost\n")) << result.err;
+  EXPECT_EQ(LineCount(result.err), 2u) << result.err;
+  EXPECT_FALSE(fs::exists(directory / (recording + ".part")));
+  if (recording.ends_with(".wav")) {
+    EXPECT_FALSE(testing_support::DecodeAudio(directory / recording).empty()) << "not playable";
+  } else {
+    EXPECT_FALSE(testing_support::FrameDigests(directory / recording).empty()) << "not playable";
+  }
+}
+
+TEST_F(WindowTest, GivenARunningWindowWhenTheXServerIsKilledThenTheRunEndsAsABreakWithTheVideoCutShort) {
+  if (!testing_support::MediaToolsPresent()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+  auto quorl =
+      StartQuorl({"--frontend=window", "--start-at=walk", "--speed=p60", "--record=cut.mkv", "--record-scale=1"});
+  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(quorl->Running());
+  display_->Signal(SIGKILL);
+  ExpectEndedAsABreak(quorl->Wait(5s), dir_.path(), "cut.mkv");
+}
+
+TEST_F(WindowTest, GivenARunningWindowWhenTheWindowIsKilledThenTheRunEndsAsABreakWithTheSoundCutShort) {
+  if (!testing_support::MediaToolsPresent()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+  if (!ToolAvailable("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  auto quorl = StartQuorl({"--frontend=window", "--start-at=walk", "--speed=p60", "--wav=cut.wav"});
+  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(quorl->Running());
+  // The server closes the client's connection, as xkill does.
+  ASSERT_EQ(OnDisplay("xdotool search --onlyvisible --name quorl windowkill"), 0);
+  ExpectEndedAsABreak(quorl->Wait(5s), dir_.path(), "cut.wav");
+}
+
+}  // namespace
