@@ -22,6 +22,9 @@ constexpr const char* kServerBufferMs = "20";
 // play: an idle sound server may take a second or two to start a new stream.
 constexpr auto kLongestDeviceStart = std::chrono::milliseconds(2500);
 constexpr auto kDeviceStartPoll = std::chrono::milliseconds(2);
+// The silence kept queued meanwhile: more than a sound server takes at once
+// to fill its own buffer (20 ms), so that what it takes later tells.
+constexpr std::uint32_t kSilenceAheadBuffers = 8;
 // More than this in the queue is a device that does not play: what comes
 // then is not queued.
 constexpr std::uint32_t kMostQueuedSamples = kSampleRateHz;
@@ -93,7 +96,7 @@ SpeakerAudio::SpeakerAudio(bool mute) : synth_(kSampleRateHz) {
   keeper_.emplace(got.samples);
   // Silence from the start, so that the device is playing by the first frame.
   opened_ = std::chrono::steady_clock::now();
-  QueueSilence(3 * buffer_samples_);
+  QueueSilence(kSilenceAheadBuffers * buffer_samples_);
   SDL_PauseAudioDevice(device_, 0);
 }
 
@@ -124,9 +127,8 @@ void SpeakerAudio::QueueSilence(std::uint32_t samples) {
 }
 
 void SpeakerAudio::WaitUntilPlaying() {
-  // A device takes a buffer or two at once when it opens, then plays or
+  // A device fills its own buffers at once when it opens, then plays or
   // waits: it plays once it takes another buffer a while after the first.
-  // Until then the queue is kept in silence.
   const auto settled = std::chrono::microseconds(std::int64_t{3'000'000} * buffer_samples_ / kSampleRateHz);
   const auto deadline = opened_ + kLongestDeviceStart;
   std::optional<std::chrono::steady_clock::time_point> first_taken;
@@ -136,7 +138,7 @@ void SpeakerAudio::WaitUntilPlaying() {
     if (taken > 0 && !first_taken) first_taken = now;
     if (first_taken && now - *first_taken >= settled && !taken_when_settled) taken_when_settled = taken;
     if (taken_when_settled && taken >= *taken_when_settled + buffer_samples_) break;
-    if (Queued() < 2 * buffer_samples_) QueueSilence(buffer_samples_);
+    if (Queued() < kSilenceAheadBuffers / 2 * buffer_samples_) QueueSilence(kSilenceAheadBuffers / 2 * buffer_samples_);
     std::this_thread::sleep_for(kDeviceStartPoll);
   }
   SDL_ClearQueuedAudio(device_);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 
@@ -21,6 +22,13 @@ ChildSetup SoundServer::ClientSetup(const std::string& program) const {
   setup.set_environment = client_environment_;
   setup.unset_environment = {"PULSE_LATENCY_MSEC"};
   return setup;
+}
+
+int SoundServer::UnderrunsBetween(std::chrono::steady_clock::time_point from,
+                                  std::chrono::steady_clock::time_point to) const {
+  const std::scoped_lock lock(*log_mutex_);
+  return static_cast<int>(
+      std::count_if(underruns_->begin(), underruns_->end(), [&](const auto& at) { return at >= from && at < to; }));
 }
 
 SoundServer::SoundServer(const std::filesystem::path& directory) {
@@ -46,17 +54,18 @@ SoundServer::SoundServer(const std::filesystem::path& directory) {
                          std::string("PULSE_SINK=") + kSinkName,
                          "SDL_AUDIODRIVER=pulseaudio"};
   ChildSetup setup = ClientSetup("pulseaudio");
-  auto log_mutex = std::make_shared<std::mutex>();
   auto last_line = std::make_shared<std::string>();
-  setup.on_stderr_line = [log_mutex, last_line](const std::string& line, double) {
+  setup.on_stderr_line = [log_mutex = log_mutex_, last_line, underruns = underruns_](const std::string& line, double) {
     const std::scoped_lock lock(*log_mutex);
+    if (line.find("Implicit underrun of") != std::string::npos) underruns->push_back(std::chrono::steady_clock::now());
     if (line.rfind("E: ", 0) == 0) *last_line = line;
   };
   // -n: none of the system's default modules; only the null sink and the
-  // socket. No exit when idle.
+  // socket. No exit when idle. The debug level is where the server says
+  // that a stream ran dry.
   server_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                               "--disable-shm=yes", "--log-target=stderr", "--log-level=error",
+                               "--disable-shm=yes", "--log-target=stderr", "--log-level=debug",
                                std::string("--load=module-null-sink sink_name=") + kSinkName +
                                    " rate=48000 channels=1 format=s16le",
                                "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket},
@@ -68,7 +77,7 @@ SoundServer::SoundServer(const std::filesystem::path& directory) {
       },
       std::chrono::seconds(10));
   if (ready && server_->Running()) return;
-  const std::scoped_lock lock(*log_mutex);
+  const std::scoped_lock lock(*log_mutex_);
   why_not_ = "PulseAudio did not start" + (last_line->empty() ? std::string() : ": " + *last_line);
   server_.reset();
 }

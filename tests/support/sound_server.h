@@ -32,8 +32,15 @@ class SoundServer {
   // The environment that sends a client (SDL, pactl, parec) to this server,
   // with the server's defaults for its streams rather than the user's.
   ChildSetup ClientSetup(const std::string& program = {}) const;
+  // How often the server said, between the two instants, that it found a
+  // stream empty when the sink needed it: the client was late, its host too
+  // busy to feed it in time.
+  int UnderrunsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) const;
 
  private:
+  std::shared_ptr<std::mutex> log_mutex_ = std::make_shared<std::mutex>();
+  std::shared_ptr<std::vector<std::chrono::steady_clock::time_point>> underruns_ =
+      std::make_shared<std::vector<std::chrono::steady_clock::time_point>>();
   std::string why_not_;
   std::vector<std::string> client_environment_;
   std::unique_ptr<ChildProcess> server_;

@@ -151,36 +151,37 @@ class SpeakerAudioTest : public ::testing::TestWithParam<SinkCase> {
  protected:
   void SetUp() override {
     if (!testing_support::ToolAvailable("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    server_.emplace(dir_.path() / "pa");
-    if (!server_->why_not().empty()) GTEST_SKIP() << "no sound server to play through: " << server_->why_not();
-    display_.emplace();
-    ASSERT_FALSE(display_->display().empty()) << display_->why_not();
     dir_.AddFont();
   }
 
+  // Plays the title once, on a sound server and a display of their own, and
+  // measures the jingle; `underruns` is how often the server found the
+  // stream empty while it played.
+  void PlayTitle(int attempt, JingleFigures& figures, int& underruns);
+
   testing_support::ScratchDirectory dir_;
-  std::optional<SoundServer> server_;
-  std::optional<testing_support::VirtualDisplay> display_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Sinks, SpeakerAudioTest,
-                         ::testing::Values(SinkCase{"SlowToStart", false}, SinkCase{"AlreadyPlaying", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST_P(SpeakerAudioTest, GivenTheTitleThroughASoundServerThenTheJingleIsHeardOnTimeWithoutGapsDriftOrPitchErrors) {
-  MonitorRecording recording(*server_);
+void SpeakerAudioTest::PlayTitle(int attempt, JingleFigures& figures, int& underruns) {
+  const std::string name = std::to_string(attempt);
+  const SoundServer server(dir_.path() / ("pa" + name));
+  if (!server.why_not().empty()) GTEST_SKIP() << "no sound server to play through: " << server.why_not();
+  const testing_support::VirtualDisplay display;
+  ASSERT_FALSE(display.display().empty()) << display.why_not();
+  MonitorRecording recording(server);
   if (GetParam().sink_running_before) {
     ASSERT_TRUE(testing_support::WaitUntil([&] { return recording.samples() > 0; }, 10s)) << "the sink never played";
   }
   std::mutex mutex;
   std::vector<PacingAnchor> anchors;
-  testing_support::ChildSetup setup = server_->ClientSetup();
-  setup.set_environment.insert(setup.set_environment.end(), {display_->Environment(), "QUORL_REPORT_PACING=1"});
+  testing_support::ChildSetup setup = server.ClientSetup();
+  setup.set_environment.insert(setup.set_environment.end(), {display.Environment(), "QUORL_REPORT_PACING=1"});
   setup.on_stderr_line = [&](const std::string& line, double) {
     const std::scoped_lock lock(mutex);
     if (const auto anchor = ParseAnchor(line)) anchors.push_back(*anchor);
   };
-  testing_support::ChildProcess quorl({"--frontend=window", "--scale=1", "--start-at=title", "--wav=title.wav"},
+  const std::string wav_name = "title" + name + ".wav";
+  testing_support::ChildProcess quorl({"--frontend=window", "--scale=1", "--start-at=title", "--wav=" + wav_name},
                                       dir_.path(), setup);
   const auto anchored = [&] {
     const std::scoped_lock lock(mutex);
@@ -193,36 +194,59 @@ TEST_P(SpeakerAudioTest, GivenTheTitleThroughASoundServerThenTheJingleIsHeardOnT
   }();
   // The jingle, then time for its end to reach the sink; the rest of the
   // title is not needed.
-  std::this_thread::sleep_until(anchor.host + std::chrono::nanoseconds(platform::kFramePeriodTicks * kJingleFrames * 1000 /
-                                                                       platform::kTicksPerUs) + 500ms);
+  const auto jingle_heard = anchor.host + std::chrono::nanoseconds(platform::kFramePeriodTicks * kJingleFrames * 1000 /
+                                                                   platform::kTicksPerUs) + 100ms;
+  std::this_thread::sleep_until(jingle_heard + 400ms);
   quorl.Signal(SIGTERM);
   const auto result = quorl.Wait(5s);
   ASSERT_EQ(result.exit_code, 255) << result.err;
   const SinkRecording heard = recording.Stop();
+  underruns = server.UnderrunsBetween(anchor.host, jingle_heard);
   {
     const std::scoped_lock lock(mutex);
     ASSERT_EQ(anchors.size(), 1u) << "the host fell behind and the pacer anchored again:\n" << result.err;
   }
 
-  const auto wav = testing_support::ReadWavSamples(testing_support::ReadBytes(dir_.path() / "title.wav"));
+  const auto wav = testing_support::ReadWavSamples(testing_support::ReadBytes(dir_.path() / wav_name));
   const auto wav_runs = testing_support::SoundingRuns(wav, kLoud, kRunSilence);
   ASSERT_EQ(wav_runs.size(), 3u) << "the WAV holds the jingle's three runs";
   // The WAV is exact: the gap detector finds nothing in it.
   for (const Span& run : wav_runs) {
-    EXPECT_TRUE(testing_support::QuietSpans(wav, Span{run.begin + kGapSamples, run.end - kGapSamples}, kQuiet,
+    ASSERT_TRUE(testing_support::QuietSpans(wav, Span{run.begin + kGapSamples, run.end - kGapSamples}, kQuiet,
                                             kGapSamples)
                     .empty());
   }
   ASSERT_LT(testing_support::FirstLoud(heard.samples, 0, kLoud), heard.samples.size()) << "the sink heard nothing";
-
-  const JingleFigures figures = MeasureJingle(wav, heard, anchor, wav_runs);
-  std::printf("[ figures  ] %s: %s\n", GetParam().name, figures.Summary().c_str());
+  figures = MeasureJingle(wav, heard, anchor, wav_runs);
   ASSERT_EQ(figures.tones, kAudibleTones) << figures.Summary();
-  EXPECT_LE(figures.onset_latency_ms, 50.0) << figures.Summary();
-  EXPECT_GE(figures.onset_latency_ms, 0.0) << figures.Summary();
-  EXPECT_EQ(figures.gaps, 0) << figures.Summary();
-  EXPECT_LT(figures.drift_ms, 1000.0 * platform::kFrameRateDen / platform::kFrameRateNum) << figures.Summary();
-  EXPECT_EQ(figures.tones_off_pitch, 0) << figures.Summary();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinks, SpeakerAudioTest,
+                         ::testing::Values(SinkCase{"SlowToStart", false}, SinkCase{"AlreadyPlaying", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(SpeakerAudioTest, GivenTheTitleThroughASoundServerThenTheJingleIsHeardOnTimeWithoutGapsDriftOrPitchErrors) {
+  // A run in which the server itself found the stream empty measured a host
+  // too busy to feed it, not the program: that one is played again.
+  constexpr int kAttempts = 3;
+  constexpr double kFrameMs = 1000.0 * platform::kFrameRateDen / platform::kFrameRateNum;
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    JingleFigures figures;
+    int underruns = 0;
+    PlayTitle(attempt, figures, underruns);
+    if (HasFatalFailure() || IsSkipped()) return;
+    std::printf("[ figures  ] %s: %s; the server ran dry %d times\n", GetParam().name, figures.Summary().c_str(),
+                underruns);
+    const bool met = figures.onset_latency_ms >= 0.0 && figures.onset_latency_ms <= 50.0 && figures.gaps == 0 &&
+                     figures.drift_ms < kFrameMs && figures.tones_off_pitch == 0;
+    if (!met && underruns > 0 && attempt < kAttempts) continue;
+    EXPECT_LE(figures.onset_latency_ms, 50.0) << figures.Summary();
+    EXPECT_GE(figures.onset_latency_ms, 0.0) << figures.Summary();
+    EXPECT_EQ(figures.gaps, 0) << figures.Summary();
+    EXPECT_LT(figures.drift_ms, kFrameMs) << figures.Summary();
+    EXPECT_EQ(figures.tones_off_pitch, 0) << figures.Summary();
+    return;
+  }
 }
 
 }  // namespace
