@@ -13,6 +13,17 @@ std::function<std::string(const std::string&)> Scale(const char* name, int& into
   };
 }
 
+std::function<std::string(const std::string&)> Scale(const char* name, std::optional<int>& into) {
+  return [name, &into](const std::string& value) {
+    int scale = 0;
+    if (!driver::ParseWhole<int>(value, 1, kMaxScale, scale)) {
+      return driver::BadValue(name, value, "1 to " + std::to_string(kMaxScale));
+    }
+    into = scale;
+    return std::string();
+  };
+}
+
 std::function<std::string(const std::string&)> File(const char* name, std::optional<std::string>& into) {
   return [name, &into](const std::string& value) {
     if (value.empty()) return driver::BadValue(name, value, "a file name");
@@ -50,7 +61,8 @@ driver::OptionTable FrontendOptionTable(FrontendSettings& s) {
                    File("record", s.record_path)});
   table.push_back({"record-scale", "N",
                    "recorded picture scale, 1 to " + std::to_string(kMaxScale) + " (default " +
-                       std::to_string(kDefaultRecordScale) + ")",
+                       std::to_string(kDefaultMp4Scale) + " for .mp4, " + std::to_string(kDefaultLosslessScale) +
+                       " for .mkv)",
                    {}, Scale("record-scale", s.record_scale)});
   return table;
 }

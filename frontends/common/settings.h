@@ -13,7 +13,10 @@ enum class FrontendKind { Window, Terminal, Headless };
 
 // The largest whole factor of --scale and --record-scale.
 inline constexpr int kMaxScale = 16;
-inline constexpr int kDefaultRecordScale = 4;
+// An MP4 is made to be watched as it is; the lossless recording keeps each
+// pixel once and leaves the scaling to the player.
+inline constexpr int kDefaultMp4Scale = 4;
+inline constexpr int kDefaultLosslessScale = 1;
 
 struct FrontendSettings {
   std::optional<FrontendKind> kind;  // unset: chosen by what the host offers
@@ -22,7 +25,7 @@ struct FrontendSettings {
   bool mute = false;
   std::optional<std::string> wav_path;
   std::optional<std::string> record_path;
-  int record_scale = kDefaultRecordScale;
+  std::optional<int> record_scale;  // unset: the container's default
 };
 
 // The rows of the front ends' options, writing into `into`, which must

@@ -66,22 +66,11 @@ RgbPalette PaletteFromDac(const std::uint8_t* dac) {
   return palette;
 }
 
-void ScaleToBgr0(const std::uint8_t* indices, const RgbPalette& palette, int scale, std::uint8_t* out,
-                 int stride_bytes) {
-  const auto row_bytes = static_cast<std::size_t>(kScreenWidth * scale * 4);
+void ScaleIndices(const std::uint8_t* indices, int scale, std::uint8_t* out, int stride_bytes) {
+  const auto row_bytes = static_cast<std::size_t>(kScreenWidth * scale);
   for (int y = 0; y < kScreenHeight; ++y) {
     std::uint8_t* first = out + static_cast<std::ptrdiff_t>(y * scale) * stride_bytes;
-    std::uint8_t* pixel = first;
-    for (int x = 0; x < kScreenWidth; ++x) {
-      const std::uint8_t index = indices[y * kScreenWidth + x];
-      for (int k = 0; k < scale; ++k) {
-        pixel[0] = palette.blue[index];
-        pixel[1] = palette.green[index];
-        pixel[2] = palette.red[index];
-        pixel[3] = 0;
-        pixel += 4;
-      }
-    }
+    Widen(indices + y * kScreenWidth, scale, first);
     for (int k = 1; k < scale; ++k) std::memcpy(first + static_cast<std::ptrdiff_t>(k) * stride_bytes, first, row_bytes);
   }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The emulated screen turned into an encoder's picture: 320 x 200 palette
-// indices through the DAC, each pixel a scale x scale block (nearest
-// neighbour), as packed B, G, R, 0 bytes or as 4:2:0 Y'CbCr.
+// indices, each pixel a scale x scale block (nearest neighbour), kept as
+// indices beside the DAC's colours or looked up into 4:2:0 Y'CbCr.
 
 #include <array>
 #include <cstdint>
@@ -20,8 +20,7 @@ struct RgbPalette {
 };
 RgbPalette PaletteFromDac(const std::uint8_t* dac);
 
-void ScaleToBgr0(const std::uint8_t* indices, const RgbPalette& palette, int scale, std::uint8_t* out,
-                 int stride_bytes);
+void ScaleIndices(const std::uint8_t* indices, int scale, std::uint8_t* out, int stride_bytes);
 
 // Studio-range BT.601: the matrix that players assume for standard
 // definition. Where scale is even every chroma sample covers one source

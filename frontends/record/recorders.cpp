@@ -67,7 +67,9 @@ std::unique_ptr<Frontend> MakeRecorders(const FrontendSettings& options, std::si
     recorders->Add(std::make_unique<ProgressReport>(start_step, speed, ::isatty(STDERR_FILENO) != 0, stderr));
   }
   if (options.record_path) {
-    auto video = MakeVideoRecorder(*options.record_path, *container, options.record_scale, error);
+    const int scale = options.record_scale.value_or(*container == VideoContainer::Mp4 ? kDefaultMp4Scale
+                                                                                     : kDefaultLosslessScale);
+    auto video = MakeVideoRecorder(*options.record_path, *container, scale, error);
     if (!video) return nullptr;
     recorders->Add(std::move(video));
   }

@@ -11,8 +11,8 @@
 #include "record/picture.h"
 #include "record/video_recorder.h"
 
-struct AVCodecContext;
 struct AVPacket;
+struct AVRational;
 struct AVStream;
 
 namespace frontends {
@@ -27,10 +27,12 @@ class VideoOutput {
   // Creates FILE.part, the streams and the header; an empty string or the
   // error line.
   std::string Open(const std::string& path, VideoContainer container, int scale);
-  // Encodes the next frame of the picture, pts counting frames from 0. An
-  // unchanged picture is not converted again, and in H.264 it is written as
-  // a repeat of the frame before.
-  bool WriteFrame(const std::uint8_t* indices, const std::uint8_t* dac, bool changed, std::int64_t pts);
+  // Encodes the next frame of the picture, pts counting frames from 0, with
+  // what changed since the frame before (both, for the first frame). An
+  // unchanged picture is not converted again; in H.264 it is written as a
+  // repeat of the frame before.
+  bool WriteFrame(const std::uint8_t* indices, const std::uint8_t* dac, bool pixels_changed, bool dac_changed,
+                  std::int64_t pts);
   // Queues samples; whole encoder frames go out at once.
   bool WriteSamples(std::span<const std::int16_t> samples);
   // Drains the encoders, writes the trailer and commits the file, complete
@@ -47,11 +49,17 @@ class VideoOutput {
  private:
   struct Codecs;
   bool Fail(const std::string& what, int av_error);
-  bool SendAudioFrame(std::span<const std::int16_t> samples);
-  bool Drain(bool video);
-  bool WriteEncoded(AVPacket& packet, const AVCodecContext& codec, const AVStream& stream);
-  bool WriteVideoBytes(std::span<const std::uint8_t> bytes, std::int64_t pts, bool key);
+  // The picture's encoder and stream (video_pictures.cpp).
+  bool OpenPictures(VideoContainer container, int scale);
+  bool WriteZmbvFrame(const std::uint8_t* indices, const std::uint8_t* dac, bool pixels_changed, std::int64_t pts);
+  bool WriteH264Frame(const std::uint8_t* indices, const std::uint8_t* dac, bool changed, std::int64_t pts);
+  bool DrainPictures();
   bool WriteRenumbered();
+  bool WriteVideoBytes(std::span<const std::uint8_t> bytes, std::int64_t pts, bool key);
+  // The sound (video_output.cpp).
+  bool SendAudioFrame(std::span<const std::int16_t> samples);
+  bool DrainSound();
+  bool WriteEncoded(AVPacket& packet, AVRational time_base, const AVStream& stream);
 
   driver::OutputFile file_;
   std::unique_ptr<Codecs> av_;

@@ -36,13 +36,13 @@ class VideoRecorder final : public Frontend {
     const bool graphics = frame.mode == platform::VideoMode::Graphics13h;
     const std::uint8_t* pixels = graphics ? frame.pixels : kBlackPlane.data();
     const std::uint8_t* dac = graphics ? frame.dac : kBlackDac.data();
-    const bool changed = frames_ == 0 || std::memcmp(pixels, last_pixels_.data(), kPlaneBytes) != 0 ||
-                         std::memcmp(dac, last_dac_.data(), kDacBytes) != 0;
-    if (changed) {
-      std::memcpy(last_pixels_.data(), pixels, kPlaneBytes);
-      std::memcpy(last_dac_.data(), dac, kDacBytes);
+    const bool pixels_changed = frames_ == 0 || std::memcmp(pixels, last_pixels_.data(), kPlaneBytes) != 0;
+    const bool dac_changed = frames_ == 0 || std::memcmp(dac, last_dac_.data(), kDacBytes) != 0;
+    if (pixels_changed) std::memcpy(last_pixels_.data(), pixels, kPlaneBytes);
+    if (dac_changed) std::memcpy(last_dac_.data(), dac, kDacBytes);
+    if (!output_.WriteFrame(pixels, dac, pixels_changed, dac_changed, static_cast<std::int64_t>(frames_))) {
+      return Failed();
     }
-    if (!output_.WriteFrame(pixels, dac, changed, static_cast<std::int64_t>(frames_))) return Failed();
     ++frames_;
     return platform::Verdict::GoOn();
   }

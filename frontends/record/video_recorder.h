@@ -1,6 +1,6 @@
 #pragma once
 // --record=FILE: the frames at 70.086 Hz with the speaker in sync, as
-// FILE.mp4 (H.264 and AAC) or FILE.mkv (lossless FFV1 and FLAC).
+// FILE.mp4 (H.264 and AAC) or FILE.mkv (lossless ZMBV and FLAC).
 
 #include <memory>
 #include <optional>

@@ -1,11 +1,17 @@
 #include "record/video_repeats.h"
 
 #include <cstddef>
-#include <cstring>
+
+#include "record/cabac_skips.h"
+#include "record/h264_bits.h"
 
 namespace frontends {
 
 namespace {
+
+using h264::BitReader;
+using h264::BitWriter;
+using h264::NalUnit;
 
 constexpr std::uint8_t kSliceNal = 1;
 constexpr std::uint8_t kIdrSliceNal = 5;
@@ -18,157 +24,12 @@ constexpr std::uint32_t kAllPSlices = 5;
 // Profiles whose sequence parameter set carries the chroma format and depths.
 constexpr std::uint8_t kHighProfiles[] = {100, 110, 122, 244, 44, 83, 86, 118, 128, 138, 139, 134, 135};
 
-struct NalUnit {
-  std::span<const std::uint8_t> bytes;  // header byte and escaped payload
-  std::uint8_t type() const { return bytes[0] & 0x1F; }
-  std::uint8_t ref_idc() const { return static_cast<std::uint8_t>(bytes[0] >> 5 & 3); }
-};
-
-// The NAL units of an Annex B stream, each without its start code and
-// without the zero bytes that may pad it before the next.
-std::vector<NalUnit> SplitNalUnits(std::span<const std::uint8_t> stream) {
-  std::vector<NalUnit> units;
-  const std::uint8_t* const begin = stream.data();
-  const std::uint8_t* const end = begin + stream.size();
-  const std::uint8_t* start = nullptr;
-  auto finish = [&](const std::uint8_t* last) {
-    while (last > start && last[-1] == 0) --last;
-    if (last > start) units.push_back(NalUnit{std::span(start, last)});
-  };
-  // A start code is 00 00 01; the search runs over the 01s.
-  for (const std::uint8_t* at = begin + 2; at < end;) {
-    at = static_cast<const std::uint8_t*>(std::memchr(at, 1, static_cast<std::size_t>(end - at)));
-    if (at == nullptr) break;
-    if (at[-1] == 0 && at[-2] == 0) {
-      if (start != nullptr) finish(at - 2);
-      start = at + 1;
-    }
-    at += 1;
-  }
-  if (start != nullptr) finish(end);
-  return units;
-}
-
-// The payload with its emulation prevention bytes (the 3 of 00 00 03) removed.
-std::vector<std::uint8_t> Unescape(std::span<const std::uint8_t> escaped) {
-  std::vector<std::uint8_t> raw;
-  raw.reserve(escaped.size());
-  int zeros = 0;
-  for (const std::uint8_t byte : escaped) {
-    if (zeros >= 2 && byte == 3) {
-      zeros = 0;
-      continue;
-    }
-    zeros = byte == 0 ? zeros + 1 : 0;
-    raw.push_back(byte);
-  }
-  return raw;
-}
-
-// Appends a start code and the NAL unit, escaped so that no start code
-// appears inside it.
-void AppendNal(std::span<const std::uint8_t> raw, std::vector<std::uint8_t>& out) {
-  out.insert(out.end(), {0, 0, 0, 1});
-  int zeros = 0;
-  for (const std::uint8_t byte : raw) {
-    if (zeros >= 2 && byte <= 3) {
-      out.push_back(3);
-      zeros = 0;
-    }
-    zeros = byte == 0 ? zeros + 1 : 0;
-    out.push_back(byte);
-  }
-}
-
-class BitReader {
- public:
-  explicit BitReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-
-  std::uint32_t Bits(int count) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < count; ++i) value = value << 1 | Bit();
-    return value;
-  }
-  // ue(v), the Exp-Golomb code: leading zeros, a one, as many bits again.
-  std::uint32_t Unsigned() {
-    int zeros = 0;
-    while (Bit() == 0) {
-      if (++zeros > 31) {
-        failed_ = true;
-        return 0;
-      }
-    }
-    return static_cast<std::uint32_t>((std::uint64_t{1} << zeros) - 1 + Bits(zeros));
-  }
-  void SkipSigned() { (void)Unsigned(); }
-
-  std::size_t position() const { return position_; }
-  bool failed() const { return failed_; }
-
- private:
-  std::uint32_t Bit() {
-    if (position_ >= bytes_.size() * 8) {
-      failed_ = true;
-      return 0;
-    }
-    const std::uint32_t bit = bytes_[position_ / 8] >> (7 - position_ % 8) & 1;
-    ++position_;
-    return bit;
-  }
-
-  std::span<const std::uint8_t> bytes_;
-  std::size_t position_ = 0;
-  bool failed_ = false;
-};
-
-class BitWriter {
- public:
-  void Bits(std::uint32_t value, int count) {
-    for (int i = count - 1; i >= 0; --i) Bit(value >> i & 1);
-  }
-  void Unsigned(std::uint32_t value) {
-    const std::uint64_t code = std::uint64_t{value} + 1;
-    int length = 0;
-    while (code >> (length + 1) != 0) ++length;
-    Bits(0, length);
-    Bits(static_cast<std::uint32_t>(code), length + 1);
-  }
-  // rbsp_trailing_bits: a stop bit, then zeros to the byte boundary.
-  std::vector<std::uint8_t> Finish() {
-    Bit(1);
-    while (used_ != 0) Bit(0);
-    return std::move(bytes_);
-  }
-
- private:
-  void Bit(std::uint32_t bit) {
-    if (used_ == 0) bytes_.push_back(0);
-    bytes_.back() = static_cast<std::uint8_t>(bytes_.back() | bit << (7 - used_));
-    used_ = (used_ + 1) % 8;
-  }
-
-  std::vector<std::uint8_t> bytes_;
-  int used_ = 0;
-};
-
-// Overwrites `count` bits of `bytes` from bit `position` with `value`.
-void PutBits(std::vector<std::uint8_t>& bytes, std::size_t position, int count, std::uint32_t value) {
-  for (int i = 0; i < count; ++i, ++position) {
-    const auto mask = static_cast<std::uint8_t>(0x80 >> (position % 8));
-    if (value >> (count - 1 - i) & 1) {
-      bytes[position / 8] = static_cast<std::uint8_t>(bytes[position / 8] | mask);
-    } else {
-      bytes[position / 8] = static_cast<std::uint8_t>(bytes[position / 8] & ~mask);
-    }
-  }
-}
-
 }  // namespace
 
 bool H264Repeats::Start(std::span<const std::uint8_t> parameter_sets) {
   bool have_sps = false, have_pps = false;
-  for (const NalUnit& unit : SplitNalUnits(parameter_sets)) {
-    const std::vector<std::uint8_t> raw = Unescape(unit.bytes.subspan(1));
+  for (const NalUnit& unit : h264::SplitNalUnits(parameter_sets)) {
+    const std::vector<std::uint8_t> raw = h264::Unescape(unit.bytes.subspan(1));
     BitReader in(raw);
     if (unit.type() == kSpsNal && !have_sps) {
       const std::uint32_t profile = in.Bits(8);
@@ -199,16 +60,16 @@ bool H264Repeats::Start(std::span<const std::uint8_t> parameter_sets) {
     } else if (unit.type() == kPpsNal && !have_pps) {
       pps_id_ = in.Unsigned();
       in.Unsigned();  // seq_parameter_set_id
-      if (in.Bits(1) != 0) return false;  // CABAC
+      cabac_ = in.Bits(1) != 0;
       in.Bits(1);  // bottom_field_pic_order_in_frame_present_flag
       if (in.Unsigned() != 0) return false;  // slice groups
       in.Unsigned();  // num_ref_idx_l0_default_active_minus1
       in.Unsigned();
       if (in.Bits(1) != 0) return false;  // weighted prediction
       in.Bits(2);
-      in.SkipSigned();  // pic_init_qp_minus26, pic_init_qs_minus26, chroma_qp_index_offset
-      in.SkipSigned();
-      in.SkipSigned();
+      slice_qp_ = 26 + in.Signed();  // pic_init_qp_minus26: a repeat's slice_qp_delta is 0
+      in.Signed();  // pic_init_qs_minus26, chroma_qp_index_offset
+      in.Signed();
       deblocking_control_present_ = in.Bits(1) != 0;
       in.Bits(1);  // constrained_intra_pred_flag
       redundant_pic_cnt_present_ = in.Bits(1) != 0;
@@ -224,7 +85,7 @@ std::optional<std::vector<std::uint8_t>> H264Repeats::Renumber(std::span<const s
   out.reserve(access_unit.size() + 64);
   bool numbered = false;
   std::uint32_t frame_num = 0;
-  for (const NalUnit& unit : SplitNalUnits(access_unit)) {
+  for (const NalUnit& unit : h264::SplitNalUnits(access_unit)) {
     if (unit.type() != kSliceNal && unit.type() != kIdrSliceNal) {
       out.insert(out.end(), {0, 0, 0, 1});
       out.insert(out.end(), unit.bytes.begin(), unit.bytes.end());
@@ -262,8 +123,8 @@ std::optional<std::vector<std::uint8_t>> H264Repeats::Renumber(std::span<const s
     in.Unsigned();  // pic_parameter_set_id
     const std::size_t at = 8 + in.position();
     if (in.failed() || at + log2_max_frame_num_ > (raw.size() - 1) * 8) return std::nullopt;
-    PutBits(raw, at, static_cast<int>(log2_max_frame_num_), frame_num);
-    AppendNal(raw, out);
+    h264::PutBits(raw, at, static_cast<int>(log2_max_frame_num_), frame_num);
+    h264::AppendNal(raw, out);
     out.insert(out.end(), unit.bytes.begin() + static_cast<std::ptrdiff_t>(taken), unit.bytes.end());
   }
   return out;
@@ -284,13 +145,19 @@ std::vector<std::uint8_t> H264Repeats::Repeat() {
   slice.Unsigned(0);
   slice.Bits(0, 1);  // ref_pic_list_modification_flag_l0
   slice.Bits(0, 1);  // adaptive_ref_pic_marking_mode_flag: sliding window
+  if (cabac_) slice.Unsigned(0);  // cabac_init_idc
   slice.Unsigned(0);  // slice_qp_delta
   if (deblocking_control_present_) slice.Unsigned(1);  // nothing to filter
   // Every macroblock skipped: each copies the one at its place in the
   // reference, its motion predicted as zero from skipped neighbours.
-  slice.Unsigned(macroblocks_);
   std::vector<std::uint8_t> out;
-  AppendNal(slice.Finish(), out);
+  if (cabac_) {
+    h264::WriteSkippedCabacSliceData(slice, macroblocks_, slice_qp_);
+    h264::AppendNal(slice.FinishAfterStopBit(), out);
+  } else {
+    slice.Unsigned(macroblocks_);  // mb_skip_run
+    h264::AppendNal(slice.Finish(), out);
+  }
   return out;
 }
 

@@ -8,7 +8,8 @@
 // A repeat is a reference frame, so it takes a frame number; the encoder does
 // not know about it, so the frame numbers of the encoder's own slices are
 // written again to follow on. That works for the streams the recorder asks
-// for: CAVLC, one reference frame, picture order taken from the frame number.
+// for: one reference frame, picture order taken from the frame number, no
+// weighted prediction; CAVLC or CABAC.
 // Both work on Annex B byte streams (start codes before each NAL unit).
 
 #include <cstdint>
@@ -39,6 +40,8 @@ class H264Repeats {
   std::uint32_t macroblocks_ = 0;
   std::uint32_t pps_id_ = 0;
   bool redundant_pic_cnt_present_ = false;
+  bool cabac_ = false;
+  int slice_qp_ = 26;
   bool deblocking_control_present_ = false;
   // The frame number of the last reference frame written.
   std::uint32_t frame_num_ = 0;

@@ -6,6 +6,8 @@
 #include <utility>
 #include <cstdlib>
 
+#include <zlib.h>
+
 namespace testing_support {
 
 namespace {
@@ -70,20 +72,49 @@ std::vector<std::uint8_t> DecodeFrameRgb(const std::filesystem::path& file, int 
                        ")' -frames:v 1 -pix_fmt rgb24 -f rawvideo -");
 }
 
-std::vector<std::string> FrameDigests(const std::filesystem::path& file) {
+namespace {
+
+// The digests of a framemd5 or framehash listing, from a decoder that stops
+// at the first error in the stream: "stream, dts, pts, duration, size,
+// digest" after the comment lines.
+std::vector<std::string> Digests(const std::filesystem::path& file, const std::string& format) {
   int status = -1;
   const auto bytes = CommandOutput("ffmpeg -v error -xerror -err_detect explode -i " + Quoted(file) +
-                                       " -map 0:v:0 -fps_mode passthrough -f framemd5 - 2>/dev/null",
+                                       " -map 0:v:0 -fps_mode passthrough " + format + " - 2>/dev/null",
                                    &status);
   std::vector<std::string> digests;
   if (status != 0) return digests;
-  // "stream, dts, pts, duration, size, md5" after the comment lines.
   for (const std::string& line : Lines(bytes)) {
     if (line.empty() || line[0] == '#') continue;
     const auto comma = line.rfind(',');
     if (comma != std::string::npos) digests.push_back(line.substr(comma + 2));
   }
   return digests;
+}
+
+}  // namespace
+
+std::vector<std::string> FrameDigests(const std::filesystem::path& file) { return Digests(file, "-f framemd5"); }
+
+std::vector<std::string> PaletteFrameDigests(const std::filesystem::path& file) {
+  return Digests(file, "-f framehash -hash crc32");
+}
+
+std::string ExpectedPaletteFrameDigest(const std::vector<std::uint8_t>& indices, const std::vector<std::uint8_t>& dac,
+                                       int scale) {
+  const auto widen = [](std::uint8_t v) { return static_cast<std::uint8_t>((v << 2) | (v >> 4)); };
+  std::vector<std::uint8_t> frame;
+  frame.reserve(static_cast<std::size_t>(320 * 200 * scale * scale + 1024));
+  for (int y = 0; y < 200 * scale; ++y) {
+    for (int x = 0; x < 320 * scale; ++x) frame.push_back(indices[static_cast<std::size_t>(y / scale * 320 + x / scale)]);
+  }
+  for (std::size_t i = 0; i < 256; ++i) {
+    for (const std::size_t c : {2u, 1u, 0u}) frame.push_back(widen(dac[3 * i + c]));
+    frame.push_back(255);
+  }
+  char text[9] = {};
+  std::snprintf(text, sizeof text, "%08lx", crc32(0, frame.data(), static_cast<uInt>(frame.size())));
+  return text;
 }
 
 std::vector<std::int64_t> KeyframePts(const std::filesystem::path& file) {

@@ -31,6 +31,15 @@ std::vector<std::uint8_t> DecodeFrameRgb(const std::filesystem::path& file, int 
 // stops at the first error it finds in the stream: empty if there was one.
 std::vector<std::string> FrameDigests(const std::filesystem::path& file);
 
+// The CRC-32 of each decoded frame of a palette video, in order, over what
+// a raw 8-bit palette frame holds: the indices row by row, then 256 entries
+// of B, G, R, 255. Empty if the stream decodes with an error.
+std::vector<std::string> PaletteFrameDigests(const std::filesystem::path& file);
+// The same digest of the picture of display memory and a 6-bit DAC, each
+// pixel a scale x scale block.
+std::string ExpectedPaletteFrameDigest(const std::vector<std::uint8_t>& indices, const std::vector<std::uint8_t>& dac,
+                                       int scale);
+
 // The pts, in frames, of the video packets marked as keyframes.
 std::vector<std::int64_t> KeyframePts(const std::filesystem::path& file);
 

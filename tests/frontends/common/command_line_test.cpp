@@ -11,8 +11,10 @@ namespace {
 using frontends::ParseCommandLine;
 
 TEST(CommandLineTest, GivenPortOptionsAnywhereWhenParsedThenTakenOutOfTheCommandTail) {
-  const auto parsed = ParseCommandLine({"--speed=max", "-L", "--clock=12:34:56.78", "x y", "--passes=3"});
+  const auto parsed =
+      ParseCommandLine({"--speed=max", "-L", "--clock=12:34:56.78", "x y", "--passes=3", "--record-scale=3"});
   ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.frontend.record_scale, 3);
   const auto& o = parsed.demo;
   EXPECT_EQ(o.speed, "max");
   EXPECT_EQ(o.CommandTail(), " -L x y");
@@ -27,7 +29,7 @@ TEST(CommandLineTest, GivenNoOptionsWhenParsedThenDefaults) {
   const auto& o = parsed.demo;
   EXPECT_EQ(o.speed, "p60");
   EXPECT_EQ(o.heap_bytes, 262144u);
-  EXPECT_EQ(parsed.frontend.record_scale, 4);
+  EXPECT_FALSE(parsed.frontend.record_scale.has_value()) << "each container has its own default";
   EXPECT_EQ(o.email, driver::kDefaultEmail);
   EXPECT_FALSE(parsed.frontend.kind.has_value());
   EXPECT_EQ(o.start_step, 0u);

@@ -63,7 +63,7 @@ TEST(PictureTest, GivenAnOddScaleWhenChromaCoversTwoPixelsThenItIsTheirMean) {
   for (int x = 3; x < 6; ++x) EXPECT_EQ(out.y[static_cast<std::size_t>(2 * kScreenWidth * 3 + x)], 41) << x;
 }
 
-TEST(PictureTest, GivenEveryIntensityWhenScaledToBgr0ThenEachPixelIsABlockOfItsWidenedColour) {
+TEST(PictureTest, GivenEveryIntensityWhenScaledAsIndicesThenEachPixelIsABlockWithItsWidenedColour) {
   std::vector<std::uint8_t> dac(768, 0);
   for (int i = 0; i < 64; ++i) {
     dac[static_cast<std::size_t>(3 * i)] = static_cast<std::uint8_t>(i);
@@ -72,23 +72,30 @@ TEST(PictureTest, GivenEveryIntensityWhenScaledToBgr0ThenEachPixelIsABlockOfItsW
   }
   std::vector<std::uint8_t> indices(kScreenWidth * kScreenHeight, 0);
   for (int i = 0; i < 64; ++i) indices[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+  indices[kScreenWidth * kScreenHeight - 1] = 255;
   constexpr int kScale = 2;
-  const int stride = kScreenWidth * kScale * 4;
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(stride * kScreenHeight * kScale));
-  frontends::ScaleToBgr0(indices.data(), frontends::PaletteFromDac(dac.data()), kScale, out.data(), stride);
+  const int stride = kScreenWidth * kScale + 8;
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(stride * kScreenHeight * kScale), 7);
+  frontends::ScaleIndices(indices.data(), kScale, out.data(), stride);
+  const frontends::RgbPalette palette = frontends::PaletteFromDac(dac.data());
   for (int i = 0; i < 64; ++i) {
     const auto widened = static_cast<std::uint8_t>((i << 2) | (i >> 4));
     const auto inverse = static_cast<std::uint8_t>(((63 - i) << 2) | ((63 - i) >> 4));
+    EXPECT_EQ(palette.red[static_cast<std::size_t>(i)], widened) << i;
+    EXPECT_EQ(palette.green[static_cast<std::size_t>(i)], inverse) << i;
+    EXPECT_EQ(palette.blue[static_cast<std::size_t>(i)], widened) << i;
     for (int dy = 0; dy < kScale; ++dy) {
       for (int dx = 0; dx < kScale; ++dx) {
-        const std::uint8_t* p = &out[static_cast<std::size_t>(dy * stride + (i * kScale + dx) * 4)];
-        EXPECT_EQ(p[0], widened) << i;
-        EXPECT_EQ(p[1], inverse) << i;
-        EXPECT_EQ(p[2], widened) << i;
-        EXPECT_EQ(p[3], 0) << i;
+        EXPECT_EQ(out[static_cast<std::size_t>(dy * stride + i * kScale + dx)], i) << i;
       }
     }
   }
+  // The last pixel fills the block at the bottom right corner; the padding
+  // beyond each row is left alone.
+  const auto last_row = static_cast<std::size_t>((kScreenHeight * kScale - 1) * stride);
+  EXPECT_EQ(out[last_row + kScreenWidth * kScale - 1], 255);
+  EXPECT_EQ(out[last_row + kScreenWidth * kScale - 2], 255);
+  EXPECT_EQ(out[last_row + kScreenWidth * kScale], 7);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "driver/driver.h"
 #include "driver/options.h"
 #include "platform/pc.h"
+#include "common/tee_sink.h"
 #include "record/video_recorder.h"
+#include "scenes/scenes.h"
 #include "support/media.h"
 #include "support/scratch_directory.h"
 #include "toolkit/speaker.h"
@@ -30,23 +32,26 @@ class VideoRecorderTest : public ::testing::Test {
     }
   }
 
-  // Powers on a PC whose only sink is one video recorder.
-  void Record(const std::string& name, int scale, const std::function<void()>& run) {
+  // Powers on a PC whose sinks are one video recorder and `beside`, if any.
+  void Record(const std::string& name, std::optional<int> scale, const std::function<void()>& run,
+              std::unique_ptr<frontends::Frontend> beside = nullptr) {
     path_ = scratch_.path() / name;
     frontends::FrontendSettings options;
     options.record_path = path_.string();
     options.record_scale = scale;
     std::string error;
-    auto recorder = frontends::MakeRecorders(options, 0, "max", false, error);
-    ASSERT_TRUE(recorder) << error;
+    frontends::TeeSink sinks;
+    sinks.Add(frontends::MakeRecorders(options, 0, "max", false, error));
+    ASSERT_FALSE(sinks.empty()) << error;
+    sinks.Add(std::move(beside));
     platform::PcConfig config;
     config.costs = platform::CostsForPreset("max").value();
-    config.sink = recorder.get();
+    config.sink = &sinks;
     config.console_fd = -1;
     driver::PowerOn(config);
     run();
     platform::EndRun(platform::EndReason::Completed);
-    recorder->Close();
+    sinks.Close();
     driver::PowerOn({});
   }
 
@@ -75,6 +80,49 @@ TEST_F(VideoRecorderTest, GivenRandomPicturesWhenRecordedAsMkvThenEveryFrameDeco
     EXPECT_TRUE(decoded == testing_support::ExpectedRgb(planes[f], dacs[f], 3)) << "frame " << f;
   }
   EXPECT_EQ(ProbeStream(path_, "v:0", "nb_read_packets"), "3");
+}
+
+// The digest of each frame's screen, its indices and its colours (a text
+// screen is recorded black).
+class ScreenDigests final : public frontends::Frontend {
+ public:
+  explicit ScreenDigests(std::vector<std::string>& digests) : digests_(digests) {}
+  platform::Verdict OnFrame(const platform::Frame& frame) override {
+    const bool graphics = frame.mode == platform::VideoMode::Graphics13h;
+    std::vector<std::uint8_t> plane(64'000, 0), dac(768, 0);
+    if (graphics) {
+      plane.assign(frame.pixels, frame.pixels + plane.size());
+      dac.assign(frame.dac, frame.dac + dac.size());
+    }
+    if (digests_.empty() || plane != plane_ || dac != dac_) {
+      digest_ = testing_support::ExpectedPaletteFrameDigest(plane, dac, 1);
+      plane_ = std::move(plane);
+      dac_ = std::move(dac);
+    }
+    digests_.push_back(digest_);
+    return platform::Verdict::GoOn();
+  }
+
+ private:
+  std::vector<std::string>& digests_;
+  std::vector<std::uint8_t> plane_, dac_;
+  std::string digest_;
+};
+
+// The title holds each picture for ten seconds (keyframes fall inside the
+// holds), fades static noise in and out (new pixels every frame) and cycles
+// the palette (new colours on the same pixels).
+TEST_F(VideoRecorderTest, GivenTheTitleSceneWhenRecordedAsMkvThenEveryFrameDecodesToTheScreenExactly) {
+  std::vector<std::string> expected;
+  Record("title.mkv", 1, [] {
+    vga::EnterGraphicsMode();
+    scenes::TitleScene();
+  }, std::make_unique<ScreenDigests>(expected));
+  const std::vector<std::string> decoded = testing_support::PaletteFrameDigests(path_);
+  ASSERT_EQ(decoded.size(), expected.size()) << "the stream decodes with errors or with frames missing";
+  ASSERT_GT(expected.size(), 2000u);
+  for (std::size_t f = 0; f < expected.size(); ++f) ASSERT_EQ(decoded[f], expected[f]) << "frame " << f;
+  EXPECT_GT(testing_support::KeyframePts(path_).size(), 3u);
 }
 
 TEST_F(VideoRecorderTest, GivenTheJingleWhenRecordedThenATonesOnsetIsAtItsFramesSample) {
@@ -184,7 +232,7 @@ struct ContainerCase {
 };
 
 TEST_F(VideoRecorderTest, GivenEitherContainerWhenRecordedThenCodecsAspectAndRateAreRight) {
-  for (const ContainerCase c : {ContainerCase{"a.mp4", "h264", "aac"}, ContainerCase{"a.mkv", "ffv1", "flac"}}) {
+  for (const ContainerCase c : {ContainerCase{"a.mp4", "h264", "aac"}, ContainerCase{"a.mkv", "zmbv", "flac"}}) {
     Record(c.name, 2, [] {
       vga::EnterGraphicsMode();
       platform::Delay(2000);
@@ -198,6 +246,13 @@ TEST_F(VideoRecorderTest, GivenEitherContainerWhenRecordedThenCodecsAspectAndRat
     // Frames at retraces 1 to 140 of the two seconds.
     EXPECT_EQ(ProbeStream(path_, "v:0", "nb_read_packets"), "140") << c.name;
     EXPECT_EQ(ProbeStream(path_, "a:0", "start_time"), ProbeStream(path_, "v:0", "start_time")) << c.name;
+  }
+  // Without --record-scale an MP4 is four times the size, the lossless file
+  // the screen's own size.
+  for (const auto& [name, width] : {std::pair{"default.mp4", "1280"}, std::pair{"default.mkv", "320"}}) {
+    Record(name, std::nullopt, [] { platform::Delay(100); });
+    EXPECT_EQ(ProbeStream(path_, "v:0", "width"), width) << name;
+    EXPECT_EQ(ProbeStream(path_, "v:0", "display_aspect_ratio"), "4:3") << name;
   }
   // MP4 keeps the exact rate; Matroska counts time in milliseconds.
   Record("rate.mp4", 1, [] { platform::Delay(100); });
