@@ -33,7 +33,8 @@ class Inflater {
     stream_.avail_out = static_cast<uInt>(out.size());
     const int e = inflate(&stream_, Z_SYNC_FLUSH);
     EXPECT_TRUE(e == Z_OK) << e;
-    out.resize(out.size() - stream_.avail_out);
+    // Erase, not resize: it only ever shrinks, which GCC 12 cannot see of resize here.
+    out.erase(out.end() - static_cast<std::ptrdiff_t>(stream_.avail_out), out.end());
     return out;
   }
 
