@@ -2,6 +2,8 @@
 // before the demo, a whole pass recorded, a run cut short, a disk that fills.
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 #include <signal.h>
 #include <sys/mount.h>
 
@@ -9,6 +11,7 @@
 
 #include "platform/retrace.h"
 #include "support/child_process.h"
+#include "support/host.h"
 #include "support/media.h"
 #include "support/scratch_directory.h"
 
@@ -145,8 +148,18 @@ TEST_F(RecordersTest, GivenARunInterruptedAtAnyMomentWhenRecordedThenTheSoundEnd
     std::vector<std::string> arguments{"--frontend=headless", "--record=cut.mkv", "--record-scale=1", "--wav=cut.wav",
                                        "-L"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    testing_support::ChildProcess child(arguments, dir.path());
-    child.SleepUntil(c.signal_at_s);
+    // The moment counts from the first frame, which the progress announces:
+    // a slow start (a sanitizer build) would otherwise take the break first.
+    std::atomic<double> first_frame_s{-1.0};
+    testing_support::ChildSetup setup;
+    setup.on_stderr_line = [&first_frame_s](const std::string& line, double at_s) {
+      if (line.rfind("quorl: recording ", 0) == 0 && first_frame_s.load() < 0) first_frame_s = at_s;
+    };
+    testing_support::ChildProcess child(arguments, dir.path(), setup);
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return first_frame_s.load() >= 0 || !child.Running(); },
+                                           std::chrono::seconds(30)))
+        << name;
+    child.SleepUntil(first_frame_s.load() + c.signal_at_s);
     child.Signal(SIGTERM);
     ASSERT_EQ(child.Wait(std::chrono::seconds(30)).exit_code, 255) << name;
     const fs::path mkv = dir.path() / "cut.mkv";
