@@ -1,10 +1,13 @@
-// A headless recording of one pass at --record-scale=4 on two cores, against
-// the length of the video it writes (from ffprobe): the pass must record at
-// least 20 times faster than it plays.
+// Headless recordings of one pass on two cores, against the length of the
+// video they write (from ffprobe): the lossless file at least 100 times
+// faster than it plays and at most 20 MB; the MP4 at scale 4 at least 20
+// times faster, at most half the 165 MB it took with CAVLC, and no frame
+// below 38 dB against the lossless recording of the same run.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,11 +15,19 @@
 #include "figures.h"
 #include "support/child_process.h"
 #include "support/scratch_directory.h"
+#include "video_quality.h"
 
 namespace {
 
-std::optional<double> VideoSeconds(const std::string& ffprobe, const std::string& file) {
-  const std::string command = ffprobe + " -v error -show_entries format=duration -of csv=p=0 '" + file + "'";
+namespace fs = std::filesystem;
+
+// The greetings' starfield follows the DOS clock: a fixed one makes the
+// lossless and the MP4 recordings of one pass show the same frames.
+constexpr const char* kClock = "--clock=12:00:00.00";
+constexpr double kMegabyte = 1'000'000;
+
+std::optional<double> VideoSeconds(const std::string& ffprobe, const fs::path& file) {
+  const std::string command = ffprobe + " -v error -show_entries format=duration -of csv=p=0 '" + file.string() + "'";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return std::nullopt;
   double seconds = 0;
@@ -26,54 +37,124 @@ std::optional<double> VideoSeconds(const std::string& ffprobe, const std::string
   return seconds;
 }
 
-// Records one pass with these extra arguments and reports its speed, as a
-// target figure or for reference.
-void RecordPass(benchmark::State& state, const std::string& name, const std::vector<std::string>& extra,
-                bool reference) {
-  const std::string ffprobe = testing_support::FindProgram("ffprobe");
-  std::string why_not = ffprobe.empty() ? "ffprobe is not installed" : "";
-  double speed = 0;
-  for (auto _ : state) {
-    if (!why_not.empty()) continue;
-    const testing_support::ScratchDirectory dir;
-    dir.AddFont();
-    const std::string file = (dir.path() / "pass.mp4").string();
-    std::vector<std::string> args = {"--frontend=headless", "--record=" + file, "--record-scale=4"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    testing_support::ChildSetup setup;
-    setup.cpus = testing_support::TwoCores();
-    const testing_support::ProgramResult r = testing_support::RunProgram(args, dir.path(), setup);
-    const std::string first_error = r.err.substr(0, r.err.find('\n'));
-    state.SetIterationTime(r.wall_s);
-    const std::optional<double> video_s = r.exit_code == 0 ? VideoSeconds(ffprobe, file) : std::nullopt;
-    if (!video_s) {
-      why_not = r.exit_code != 0 ? "quorl --record ended with code " + std::to_string(r.exit_code) + ": " + first_error
-                                 : "ffprobe read no duration from the recording";
-      continue;
-    }
-    speed = *video_s / r.wall_s;
-  }
-  if (!why_not.empty()) {
-    state.SetLabel("skipped: " + why_not);
-    bench::ReportSkip(name, why_not);
-  } else if (reference) {
-    bench::ReportReference(name, speed, "x real time");
-  } else {
-    bench::ReportFigure(name, speed, "x real time", {20, bench::Better::Higher});
-  }
+struct Recording {
+  fs::path file;
+  double wall_s = 0;
+  double speed = 0;  // video seconds per wall second
+  double megabytes = 0;
+};
+
+// The recordings stay until the end, for the comparisons.
+const testing_support::ScratchDirectory& Recordings() {
+  static const testing_support::ScratchDirectory dir;
+  return dir;
 }
 
-// The demo as it was, at its own pace: the recording a user makes.
+// Records one pass into `name` with these extra arguments.
+std::optional<Recording> RecordPass(const std::string& name, const std::vector<std::string>& extra,
+                                    std::string& why_not) {
+  const std::string ffprobe = testing_support::FindProgram("ffprobe");
+  if (ffprobe.empty()) {
+    why_not = "ffprobe is not installed";
+    return std::nullopt;
+  }
+  const fs::path dir = Recordings().path();
+  if (!fs::exists(dir / "BIOSTEXT.DAT")) Recordings().AddFont();
+  const fs::path file = dir / name;
+  fs::remove(file);
+  std::vector<std::string> args = {"--frontend=headless", "--record=" + file.string()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  testing_support::ChildSetup setup;
+  setup.cpus = testing_support::TwoCores();
+  const testing_support::ProgramResult r = testing_support::RunProgram(args, dir, setup);
+  if (r.exit_code != 0) {
+    why_not = "quorl --record ended with code " + std::to_string(r.exit_code) + ": " + r.err.substr(0, r.err.find('\n'));
+    return std::nullopt;
+  }
+  const std::optional<double> video_s = VideoSeconds(ffprobe, file);
+  if (!video_s) {
+    why_not = "ffprobe read no duration from " + name;
+    return std::nullopt;
+  }
+  return Recording{file, r.wall_s, *video_s / r.wall_s, static_cast<double>(fs::file_size(file)) / kMegabyte};
+}
+
+// The lossless recording of the fixed-clock pass, made once.
+const std::optional<Recording>& LosslessPass(std::string& why_not) {
+  static std::string why_not_made;
+  static const std::optional<Recording> pass = RecordPass("pass.mkv", {kClock}, why_not_made);
+  why_not = why_not_made;
+  return pass;
+}
+
+// Reports each figure not reported yet as skipped, for `why_not`.
+void SkipTheRest(benchmark::State& state, const std::vector<std::string>& names, std::size_t reported,
+                 const std::string& why_not) {
+  if (reported == names.size()) return;
+  state.SetLabel("skipped: " + why_not);
+  for (std::size_t i = reported; i < names.size(); ++i) bench::ReportSkip(names[i], why_not);
+}
+
+// The demo as it was, at its own pace: the recordings a user makes.
+void BM_RecordLossless(benchmark::State& state) {
+  const std::vector<std::string> names = {"lossless recording of one pass, 2 cores", "lossless recording, size"};
+  std::string why_not;
+  std::size_t reported = 0;
+  for (auto _ : state) {
+    const std::optional<Recording>& pass = LosslessPass(why_not);
+    if (!pass) break;
+    state.SetIterationTime(pass->wall_s);
+    bench::ReportFigure(names[0], pass->speed, "x real time", {100, bench::Better::Higher});
+    bench::ReportFigure(names[1], pass->megabytes, "MB", {20});
+    reported = 2;
+  }
+  SkipTheRest(state, names, reported, why_not);
+}
+
 void BM_Record(benchmark::State& state) {
-  RecordPass(state, "recording one pass, scale 4, 2 cores", {}, false);
+  const std::vector<std::string> names = {"recording one pass, scale 4, 2 cores", "MP4 of one pass, size",
+                                          "MP4 of one pass, worst frame's PSNR"};
+  std::string why_not;
+  std::size_t reported = 0;
+  for (auto _ : state) {
+    const std::optional<Recording> mp4 = RecordPass("pass.mp4", {"--record-scale=4", kClock}, why_not);
+    if (!mp4) break;
+    state.SetIterationTime(mp4->wall_s);
+    bench::ReportFigure(names[0], mp4->speed, "x real time", {20, bench::Better::Higher});
+    bench::ReportFigure(names[1], mp4->megabytes, "MB", {165.0 / 2});
+    reported = 2;
+    const std::optional<Recording>& lossless = LosslessPass(why_not);
+    if (!lossless) break;
+    const std::optional<bench::Fidelity> fidelity = bench::CompareWithLossless(mp4->file, lossless->file, why_not);
+    if (!fidelity) break;
+    bench::ReportFigure(names[2], fidelity->floor_db, "dB", {38, bench::Better::Higher});
+    state.SetLabel("worst frame " + std::to_string(fidelity->worst_frame) + " of " + std::to_string(fidelity->frames));
+    reported = 3;
+  }
+  SkipTheRest(state, names, reported, why_not);
 }
 
 // With no processor cost, the scans take no time and most of the recording
 // is the palette cycles, every macroblock changing.
 void BM_RecordAtMax(benchmark::State& state) {
-  RecordPass(state, "recording, scale 4, 2 cores, speed=max", {"--speed=max"}, true);
+  const std::vector<std::string> names = {"recording, scale 4, 2 cores, speed=max"};
+  std::string why_not;
+  std::size_t reported = 0;
+  for (auto _ : state) {
+    const std::optional<Recording> mp4 = RecordPass("max.mp4", {"--record-scale=4", "--speed=max"}, why_not);
+    if (!mp4) break;
+    state.SetIterationTime(mp4->wall_s);
+    bench::ReportReference(names[0], mp4->speed, "x real time");
+    reported = 1;
+  }
+  SkipTheRest(state, names, reported, why_not);
 }
 
+BENCHMARK(BM_RecordLossless)
+    ->Name("Record/one pass, lossless")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 BENCHMARK(BM_Record)->Name("Record/one pass, scale 4")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_RecordAtMax)
     ->Name("Record/one pass, scale 4, speed=max")
