@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "platform/retrace.h"
@@ -133,20 +134,21 @@ std::int64_t SamplesBefore(platform::Ticks t) {
 TEST_F(RecordersTest, GivenARunInterruptedAtAnyMomentWhenRecordedThenTheSoundEndsWithThePicture) {
   if (!CanRecordVideo()) GTEST_SKIP() << "no FFmpeg in this build or no ffmpeg/ffprobe tools";
   struct Case {
+    std::string file;
     std::vector<std::string> arguments;
     double signal_at_s;
   };
   // Most of the demo's time is spent in holds and palette cycles: a break
   // nearly always lands inside a wait that runs on for seconds.
-  const Case cases[] = {{{}, 0.1}, {{}, 3.0}, {{"--start-at=walk"}, 4.0}};
+  const Case cases[] = {
+      {"cut.mkv", {}, 0.1}, {"cut.mkv", {}, 3.0}, {"cut.mkv", {"--start-at=walk"}, 4.0}, {"cut.mp4", {}, 3.0}};
   for (const Case& c : cases) {
-    const std::string name = (c.arguments.empty() ? "from the start" : c.arguments[0]) + " at " +
+    const std::string name = c.file + (c.arguments.empty() ? "" : " " + c.arguments[0]) + " at " +
                              std::to_string(c.signal_at_s) + " s";
     // A cut-short recording does not replace an earlier one: a fresh place each time.
     const testing_support::ScratchDirectory dir;
     dir.AddFont();
-    std::vector<std::string> arguments{"--frontend=headless", "--record=cut.mkv", "--record-scale=1", "--wav=cut.wav",
-                                       "-L"};
+    std::vector<std::string> arguments{"--frontend=headless", "--record=" + c.file, "--wav=cut.wav", "-L"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     // The moment counts from the first frame, which the progress announces:
     // a slow start (a sanitizer build) would otherwise take the break first.
@@ -162,18 +164,27 @@ TEST_F(RecordersTest, GivenARunInterruptedAtAnyMomentWhenRecordedThenTheSoundEnd
     child.SleepUntil(first_frame_s.load() + c.signal_at_s);
     child.Signal(SIGTERM);
     ASSERT_EQ(child.Wait(std::chrono::seconds(30)).exit_code, 255) << name;
-    const fs::path mkv = dir.path() / "cut.mkv";
-    const std::int64_t frames = std::stoll(ProbeStream(mkv, "v:0", "nb_read_packets"));
+    const fs::path video = dir.path() / c.file;
+    const std::int64_t frames = std::stoll(ProbeStream(video, "v:0", "nb_read_packets"));
     ASSERT_GT(frames, 0) << name;
     const auto video_samples = SamplesBefore(frames * platform::kFramePeriodTicks);
-    const auto audio_samples = static_cast<std::int64_t>(testing_support::DecodeAudio(mkv).size());
-    EXPECT_LE(audio_samples, video_samples) << name;
+    // Matroska keeps no length per stream: the FLAC is decoded, sample-exact.
+    // The MP4's track length is ffprobe's, to within the 1,024 samples of an
+    // AAC frame.
+    const bool mp4 = c.file.ends_with(".mp4");
+    const std::int64_t slack = mp4 ? 1023 : 0;
+    const auto audio_samples =
+        mp4 ? std::llround(std::stod(ProbeStream(video, "a:0", "duration")) * 48'000)
+            : static_cast<std::int64_t>(testing_support::DecodeAudio(video).size());
+    EXPECT_LE(audio_samples, video_samples + slack) << name;
     EXPECT_GT(audio_samples, video_samples - SamplesBefore(platform::kFramePeriodTicks)) << name;
     // The WAV ends at the same instant; from the start, it also holds the
     // sound before the first frame.
     const std::int64_t lead = c.arguments.empty() ? SamplesBefore(platform::kFramePeriodTicks) : 0;
     const auto wav_samples = static_cast<std::int64_t>((fs::file_size(dir.path() / "cut.wav") - 44) / 2);
-    EXPECT_NEAR(static_cast<double>(wav_samples), static_cast<double>(audio_samples + lead), 1.0) << name;
+    EXPECT_NEAR(static_cast<double>(wav_samples), static_cast<double>(audio_samples + lead),
+                static_cast<double>(1 + slack))
+        << name;
   }
 }
 
