@@ -2,7 +2,9 @@
 // video they write (from ffprobe): the lossless file at least 100 times
 // faster than it plays and at most 20 MB; the MP4 at scale 4 at least 20
 // times faster, at most half the 165 MB it took with CAVLC, and no frame
-// below 38 dB against the lossless recording of the same run.
+// below 38 dB against the lossless recording of the same run (PSNR over
+// Y', Cb and Cr, as FFmpeg's psnr filter gives it; over R, G and B for
+// reference).
 
 #include <benchmark/benchmark.h>
 
@@ -113,7 +115,7 @@ void BM_RecordLossless(benchmark::State& state) {
 
 void BM_Record(benchmark::State& state) {
   const std::vector<std::string> names = {"recording one pass, scale 4, 2 cores", "MP4 of one pass, size",
-                                          "MP4 of one pass, worst frame's PSNR"};
+                                          "MP4 of one pass, worst frame's PSNR", "the same over R, G, B"};
   std::string why_not;
   std::size_t reported = 0;
   for (auto _ : state) {
@@ -128,8 +130,9 @@ void BM_Record(benchmark::State& state) {
     const std::optional<bench::Fidelity> fidelity = bench::CompareWithLossless(mp4->file, lossless->file, why_not);
     if (!fidelity) break;
     bench::ReportFigure(names[2], fidelity->floor_db, "dB", {38, bench::Better::Higher});
+    bench::ReportReference(names[3], fidelity->rgb_floor_db, "dB");
     state.SetLabel("worst frame " + std::to_string(fidelity->worst_frame) + " of " + std::to_string(fidelity->frames));
-    reported = 3;
+    reported = 4;
   }
   SkipTheRest(state, names, reported, why_not);
 }

@@ -8,6 +8,7 @@ extern "C" {
 }
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -103,16 +104,63 @@ bool SameAsBefore(const AVFrame& frame, std::span<const PlaneShape> shape, std::
   return same;
 }
 
+// 10 log10(255^2 / mean), 99 for no error at all.
+double Decibels(double mean_square) { return mean_square == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mean_square); }
+
+int Clamp8(double value) {
+  const long rounded = std::lround(value);
+  return rounded < 0 ? 0 : rounded > 255 ? 255 : static_cast<int>(rounded);
+}
+
+double MeanSquare(const std::uint8_t* a, int a_stride, const std::uint8_t* b, int b_stride, int width, int height) {
+  double squares = 0;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row_a = a + static_cast<std::ptrdiff_t>(y) * a_stride;
+    const std::uint8_t* row_b = b + static_cast<std::ptrdiff_t>(y) * b_stride;
+    for (int x = 0; x < width; ++x) {
+      const int d = row_a[x] - row_b[x];
+      squares += d * d;
+    }
+  }
+  return squares / (static_cast<double>(width) * height);
+}
+
+// The decoded picture turned back into R, G, B with the exact BT.601
+// inverse, each pixel taking the chroma sample that covers it, against the
+// palette's colours.
+double RgbMeanSquare(const AVFrame& shown, const AVFrame& exact, int scale) {
+  const auto* palette = reinterpret_cast<const std::uint32_t*>(exact.data[1]);
+  double squares = 0;
+  for (int y = 0; y < shown.height; ++y) {
+    const std::uint8_t* indices = exact.data[0] + static_cast<std::ptrdiff_t>(y / scale) * exact.linesize[0];
+    const std::uint8_t* luma = shown.data[0] + static_cast<std::ptrdiff_t>(y) * shown.linesize[0];
+    const std::uint8_t* cb = shown.data[1] + static_cast<std::ptrdiff_t>(y / 2) * shown.linesize[1];
+    const std::uint8_t* cr = shown.data[2] + static_cast<std::ptrdiff_t>(y / 2) * shown.linesize[2];
+    for (int x = 0; x < shown.width; ++x) {
+      const double l = (luma[x] - 16) * (255.0 / 219.0);
+      const double u = (cb[x / 2] - 128) * (255.0 / 224.0);
+      const double v = (cr[x / 2] - 128) * (255.0 / 224.0);
+      const std::uint32_t colour = palette[indices[x / scale]];
+      const int dr = Clamp8(l + 1.402 * v) - static_cast<int>((colour >> 16) & 0xFF);
+      const int dg = Clamp8(l - 0.344136 * u - 0.714136 * v) - static_cast<int>((colour >> 8) & 0xFF);
+      const int db = Clamp8(l + 1.772 * u) - static_cast<int>(colour & 0xFF);
+      squares += dr * dr + dg * dg + db * db;
+    }
+  }
+  return squares / (3.0 * shown.width * shown.height);
+}
+
 }  // namespace
 
 std::optional<Fidelity> CompareWithLossless(const std::filesystem::path& lossy, const std::filesystem::path& lossless,
                                             std::string& why_not) {
   Decoder shown, exact;
   if (!shown.Open(lossy, why_not) || !exact.Open(lossless, why_not)) return std::nullopt;
-  Fidelity fidelity{99, 0, 0};
-  SwsContext* to_rgb = nullptr;
-  std::vector<std::uint8_t> rgb, kept_shown, kept_exact;
-  double last_db = 99;
+  Fidelity fidelity;
+  SwsContext* to_yuv = nullptr;
+  AVFrame* reference = av_frame_alloc();
+  std::vector<std::uint8_t> kept_shown, kept_exact;
+  double last_db = 99, last_rgb_db = 99;
   for (;;) {
     const AVFrame* a = shown.Next();
     const AVFrame* b = exact.Next();
@@ -121,47 +169,56 @@ std::optional<Fidelity> CompareWithLossless(const std::filesystem::path& lossy, 
       break;
     }
     if (b->format != AV_PIX_FMT_PAL8 || a->format != AV_PIX_FMT_YUV420P || a->width % b->width != 0 ||
-        a->height * b->width != b->height * a->width) {
+        a->height * b->width != b->height * a->width || a->width % 2 != 0 || a->height % 2 != 0) {
       why_not = "the recordings are not 4:2:0 and a palette picture of the same shape";
       break;
     }
     const int scale = a->width / b->width;
-    const PlaneShape shown_shape[] = {
-        {a->width, a->height}, {(a->width + 1) / 2, (a->height + 1) / 2}, {(a->width + 1) / 2, (a->height + 1) / 2}};
+    const PlaneShape shown_shape[] = {{a->width, a->height}, {a->width / 2, a->height / 2}, {a->width / 2, a->height / 2}};
     const PlaneShape exact_shape[] = {{b->width, b->height}, {1024, 1}};
     // Both copies are brought up to date, whatever the first one finds.
     const bool shown_repeats = SameAsBefore(*a, shown_shape, kept_shown);
     const bool repeat = SameAsBefore(*b, exact_shape, kept_exact) && shown_repeats;
     if (!repeat || fidelity.frames == 0) {
-      to_rgb = sws_getCachedContext(to_rgb, a->width, a->height, static_cast<AVPixelFormat>(a->format), a->width,
-                                    a->height, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
-      rgb.resize(static_cast<std::size_t>(a->width) * static_cast<std::size_t>(a->height) * 3);
-      std::uint8_t* planes[] = {rgb.data()};
-      const int strides[] = {a->width * 3};
-      sws_scale(to_rgb, a->data, a->linesize, 0, a->height, planes, strides);
-      const auto* palette = reinterpret_cast<const std::uint32_t*>(b->data[1]);
-      double squares = 0;
-      for (int y = 0; y < a->height; ++y) {
-        const std::uint8_t* indices = b->data[0] + static_cast<std::ptrdiff_t>(y / scale) * b->linesize[0];
-        const std::uint8_t* pixel = rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(a->width) * 3;
-        for (int x = 0; x < a->width; ++x, pixel += 3) {
-          const std::uint32_t colour = palette[indices[x / scale]];
-          const int dr = pixel[0] - static_cast<int>((colour >> 16) & 0xFF);
-          const int dg = pixel[1] - static_cast<int>((colour >> 8) & 0xFF);
-          const int db = pixel[2] - static_cast<int>(colour & 0xFF);
-          squares += dr * dr + dg * dg + db * db;
+      // The lossless picture enlarged by whole pixels and converted to
+      // 4:2:0 by FFmpeg's own scaler, as `-vf scale=...:flags=neighbor`
+      // and the psnr filter do.
+      to_yuv = sws_getCachedContext(to_yuv, b->width, b->height, AV_PIX_FMT_PAL8, a->width, a->height,
+                                    AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
+      if (reference->width != a->width || reference->height != a->height) {
+        av_frame_unref(reference);
+        reference->format = AV_PIX_FMT_YUV420P;
+        reference->width = a->width;
+        reference->height = a->height;
+        if (av_frame_get_buffer(reference, 0) < 0) {
+          why_not = "out of memory";
+          break;
         }
       }
-      const double mean = squares / (static_cast<double>(rgb.size()));
-      last_db = mean == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mean);
+      if (to_yuv == nullptr ||
+          sws_scale(to_yuv, b->data, b->linesize, 0, b->height, reference->data, reference->linesize) != a->height) {
+        why_not = "cannot convert the lossless picture to 4:2:0";
+        break;
+      }
+      double weighted = 0;
+      for (int p = 0; p < 3; ++p) {
+        // Cb and Cr each have a quarter of the samples of Y'.
+        const double weight = p == 0 ? 4.0 / 6.0 : 1.0 / 6.0;
+        weighted += weight * MeanSquare(a->data[p], a->linesize[p], reference->data[p], reference->linesize[p],
+                                        shown_shape[p].bytes, shown_shape[p].rows);
+      }
+      last_db = Decibels(weighted);
+      last_rgb_db = Decibels(RgbMeanSquare(*a, *b, scale));
     }
     if (last_db < fidelity.floor_db) {
       fidelity.floor_db = last_db;
       fidelity.worst_frame = fidelity.frames;
     }
+    fidelity.rgb_floor_db = std::min(fidelity.rgb_floor_db, last_rgb_db);
     ++fidelity.frames;
   }
-  sws_freeContext(to_rgb);
+  sws_freeContext(to_yuv);
+  av_frame_free(&reference);
   if (!why_not.empty()) return std::nullopt;
   return fidelity;
 }

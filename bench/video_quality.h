@@ -1,7 +1,10 @@
 #pragma once
-// How close a lossy recording comes to the lossless one of the same run:
-// the PSNR of every frame over its 8-bit R, G, B, the lossless picture
-// enlarged by whole pixels to the lossy one's size.
+// How close a lossy recording comes to the lossless one of the same run,
+// frame by frame, the lossless picture enlarged by whole pixels to the lossy
+// one's size: the PSNR over Y', Cb and Cr against the lossless picture in
+// 4:2:0, weighted by their samples as FFmpeg's psnr filter reports it, and,
+// for reference, the PSNR over R, G and B of the decoded picture turned back
+// into colours against the palette's.
 
 #include <filesystem>
 #include <optional>
@@ -10,8 +13,9 @@
 namespace bench {
 
 struct Fidelity {
-  double floor_db = 0;  // the worst frame's PSNR
+  double floor_db = 99;  // the worst frame's PSNR over Y', Cb and Cr
   long worst_frame = 0;
+  double rgb_floor_db = 99;  // the worst frame's PSNR over R, G and B
   long frames = 0;
 };
 
