@@ -29,7 +29,10 @@ Best RunPasses(benchmark::State& state, const std::vector<std::string>& extra_ar
     for (const std::string& a : extra_args) {
       args.push_back(a == "DUMP" ? "--dump=" + (dir.path() / "dumps").string() : a);
     }
+    // The program runs under a small launcher that reports its peak memory.
+    args.insert(args.begin(), QUORL_BINARY);
     testing_support::ChildSetup setup;
+    setup.program = QUORL_PEAK_MEMORY;
     setup.cpus = testing_support::TwoCores();
     const testing_support::ProgramResult r = testing_support::RunProgram(args, dir.path(), setup);
     state.SetIterationTime(r.wall_s);
@@ -38,8 +41,14 @@ Best RunPasses(benchmark::State& state, const std::vector<std::string>& extra_ar
       state.SkipWithError(("quorl exited with code " + std::to_string(r.exit_code)).c_str());
       break;
     }
+    const std::size_t report = r.err.rfind("peak_kb ");
+    if (report == std::string::npos) {
+      best.failed = true;
+      state.SkipWithError("quorl_peak_memory reported no peak");
+      break;
+    }
     best.wall_s = std::min(best.wall_s, r.wall_s);
-    best.max_rss_kb = std::max(best.max_rss_kb, r.max_rss_kb);
+    best.max_rss_kb = std::max(best.max_rss_kb, std::stol(r.err.substr(report + 8)));
   }
   return best;
 }
