@@ -28,7 +28,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # Read by cpack as it makes the package, when the binaries exist.
 set(QUORL_PACKAGE_PROGRAM "$<TARGET_FILE:quorl>")
-set(QUORL_PACKAGE_MODULES "$<$<TARGET_EXISTS:quorl-sdl>:$<TARGET_FILE:quorl-sdl>>;$<$<TARGET_EXISTS:quorl-video>:$<TARGET_FILE:quorl-video>>")
+set(QUORL_PACKAGE_MODULES)
+foreach(module IN LISTS QUORL_MODULES)
+  list(APPEND QUORL_PACKAGE_MODULES "$<TARGET_FILE:${module}>")
+endforeach()
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/package_files.cmake CONTENT
   "set(QUORL_PACKAGE_PROGRAM \"${QUORL_PACKAGE_PROGRAM}\")\nset(QUORL_PACKAGE_MODULES \"${QUORL_PACKAGE_MODULES}\")\n")
 set(QUORL_PACKAGE_FILES ${CMAKE_BINARY_DIR}/package_files.cmake)
