@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "figures.h"
@@ -41,14 +42,15 @@ Best RunPasses(benchmark::State& state, const std::vector<std::string>& extra_ar
       state.SkipWithError(("quorl exited with code " + std::to_string(r.exit_code)).c_str());
       break;
     }
-    const std::size_t report = r.err.rfind("peak_kb ");
+    constexpr std::string_view kReport = "peak_kb ";
+    const std::size_t report = r.err.rfind(kReport);
     if (report == std::string::npos) {
       best.failed = true;
       state.SkipWithError("quorl_peak_memory reported no peak");
       break;
     }
     best.wall_s = std::min(best.wall_s, r.wall_s);
-    best.max_rss_kb = std::max(best.max_rss_kb, std::stol(r.err.substr(report + 8)));
+    best.max_rss_kb = std::max(best.max_rss_kb, std::stol(r.err.substr(report + kReport.size())));
   }
   return best;
 }

@@ -25,11 +25,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::ChildProcess;
 using testing_support::ChildSetup;
+using testing_support::Join;
+using testing_support::kFast;
 using testing_support::ReadBytes;
 using testing_support::ScratchDirectory;
 using testing_support::Slurp;
 
-const std::vector<std::string> kFast = {"--frontend=headless", "--speed=max", "--clock=12:00:00.00"};
 constexpr const char* kEarlier = "an earlier file";
 
 // The sanitizers' runtime opens files of its own at any moment, so a case that
@@ -39,11 +40,6 @@ constexpr bool kUnderSanitizers = true;
 #else
 constexpr bool kUnderSanitizers = false;
 #endif
-
-std::vector<std::string> With(std::vector<std::string> base, const std::vector<std::string>& extra) {
-  base.insert(base.end(), extra.begin(), extra.end());
-  return base;
-}
 
 void Write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -129,64 +125,64 @@ TEST(OutputsTest, GivenWhatStandsAtTheNamesWhenRunThenExitMessageAndEveryFileAsP
          Write(d / "victim", kEarlier);
          fs::create_symlink("victim", d / "out.wav.part");
        },
-       With(kFast, {"--wav=out.wav"}), 0, "wrote out.wav",
+       Join(kFast, {"--wav=out.wav"}), 0, "wrote out.wav",
        {{"victim", State::Earlier}, {"out.wav.part", State::Symlink}, {"out.wav", State::WholeWav}}},
       Case{"a FIFO at the name is refused before the run",
-       [](const fs::path& d) { ::mkfifo((d / "out.wav").c_str(), 0644); }, With(kFast, {"--wav=out.wav"}), 2,
+       [](const fs::path& d) { ::mkfifo((d / "out.wav").c_str(), 0644); }, Join(kFast, {"--wav=out.wav"}), 2,
        "'out.wav' is a FIFO", {{"out.wav", State::Fifo}}},
       Case{"a directory at the name is refused", [](const fs::path& d) { fs::create_directory(d / "out.mkv"); },
-       With(kFast, {"--record=out.mkv"}), 2, "'out.mkv' is a directory", {{"out.mkv", State::Directory}}},
+       Join(kFast, {"--record=out.mkv"}), 2, "'out.mkv' is a directory", {{"out.mkv", State::Directory}}},
       Case{"a device is refused", [](const fs::path& d) { fs::create_symlink("/dev/null", d / "null.wav"); },
-       With(kFast, {"--wav=null.wav"}), 2, "'null.wav' is a device", {{"null.wav", State::Symlink}}},
+       Join(kFast, {"--wav=null.wav"}), 2, "'null.wav' is a device", {{"null.wav", State::Symlink}}},
       Case{"a FIFO at a dump's name is refused before the run",
        [](const fs::path& d) {
          fs::create_directory(d / "d");
          ::mkfifo((d / "d" / "1-walk.dac").c_str(), 0644);
        },
-       With(kFast, {"--dump=d"}), 2, "is a FIFO", {{"d/1-walk.dac", State::Fifo}, {"d/1-title.vga", State::Absent}}},
-      Case{"the longest legal name still gets a temporary file", nullptr, With(kFast, {"--wav=" + long_name}), 0,
+       Join(kFast, {"--dump=d"}), 2, "is a FIFO", {{"d/1-walk.dac", State::Fifo}, {"d/1-title.vga", State::Absent}}},
+      Case{"the longest legal name still gets a temporary file", nullptr, Join(kFast, {"--wav=" + long_name}), 0,
        "wrote l", {{long_name, State::WholeWav}}},
       Case{"a symlink to the other output is the same file",
        [](const fs::path& d) {
          Write(d / "out.mkv", kEarlier);
          fs::create_symlink("out.mkv", d / "out.wav");
        },
-       With(kFast, {"--record=out.mkv", "--wav=out.wav"}), 2, "name the same file",
+       Join(kFast, {"--record=out.mkv", "--wav=out.wav"}), 2, "name the same file",
        {{"out.mkv", State::Earlier}}},
       Case{"a hard link to the other output is the same file",
        [](const fs::path& d) {
          Write(d / "out.mkv", kEarlier);
          fs::create_hard_link(d / "out.mkv", d / "out.wav");
        },
-       With(kFast, {"--record=out.mkv", "--wav=out.wav"}), 2, "name the same file",
+       Join(kFast, {"--record=out.mkv", "--wav=out.wav"}), 2, "name the same file",
        {{"out.mkv", State::Earlier}}},
       Case{"an output that would replace the demo's font is refused",
        [](const fs::path& d) { fs::create_symlink("BIOSTEXT.DAT", d / "font.wav"); },
-       With(kFast, {"--wav=font.wav"}), 2, "is the demo's font", {{"font.wav", State::Symlink}}},
+       Join(kFast, {"--wav=font.wav"}), 2, "is the demo's font", {{"font.wav", State::Symlink}}},
       Case{"the help text records nothing and leaves the earlier file",
-       [](const fs::path& d) { Write(d / "out.wav", kEarlier); }, With(kFast, {"--wav=out.wav", "-?"}), 1,
+       [](const fs::path& d) { Write(d / "out.wav", kEarlier); }, Join(kFast, {"--wav=out.wav", "-?"}), 1,
        "nothing was recorded", {{"out.wav", State::Earlier}}},
       Case{"File not found records nothing and leaves the earlier file",
        [](const fs::path& d) {
          fs::remove(d / "BIOSTEXT.DAT");
          Write(d / "out.wav", kEarlier);
        },
-       With(kFast, {"--wav=out.wav", "--dos-dir=."}), 1, "nothing was recorded", {{"out.wav", State::Earlier}}},
+       Join(kFast, {"--wav=out.wav", "--dos-dir=."}), 1, "nothing was recorded", {{"out.wav", State::Earlier}}},
       Case{"a cut-short run keeps the earlier file and its partial beside it",
-       [](const fs::path& d) { Write(d / "out.wav", kEarlier); }, With(kFast, {"--wav=out.wav", "-L"}), 255,
+       [](const fs::path& d) { Write(d / "out.wav", kEarlier); }, Join(kFast, {"--wav=out.wav", "-L"}), 255,
        "out.partial.wav holds the first", {{"out.wav", State::Earlier}, {"out.partial.wav", State::WholeWav}}}
           .SignalAfter(std::chrono::milliseconds(1500)),
-      Case{"a dump directory that cannot take a file is refused before the run", nullptr, With(kFast, {"--dump=/sys"}),
+      Case{"a dump directory that cannot take a file is refused before the run", nullptr, Join(kFast, {"--dump=/sys"}),
        2, "cannot write to dump directory /sys", {}},
       Case{"a file-size limit is a full disk: exit 3 and a WAV whose header tells the truth", nullptr,
-       With(kFast, {"--wav=out.wav"}), 3, "cannot write out.wav", {{"out.wav", State::WholeWav}}}
+       Join(kFast, {"--wav=out.wav"}), 3, "cannot write out.wav", {{"out.wav", State::WholeWav}}}
           .Shell("ulimit -f 1000"),
       // dash counts the limit in 512-byte blocks: five of the WAV's one-second
       // writes fit, the sixth does not.
       // Descriptor 3 is held open and the limit leaves two free: the
       // recording's claim and temporary file take them, the font's search
       // finds none.
-      Case{"too many open files at the font is DOS error 4", nullptr, With(kFast, {"--wav=out.wav"}), 4,
+      Case{"too many open files at the font is DOS error 4", nullptr, Join(kFast, {"--wav=out.wav"}), 4,
        "Runtime error 004 at 0000:0126.", {{"out.wav", State::Absent}}}
           .Shell("exec 3</dev/null; ulimit -n 6")
           .CountsDescriptors(),
@@ -194,7 +190,7 @@ TEST(OutputsTest, GivenWhatStandsAtTheNamesWhenRunThenExitMessageAndEveryFileAsP
        "cannot write to standard output", {}}
           .StdoutFull(),
       Case{"a path with control bytes is shown escaped",
-       [](const fs::path& d) { fs::create_directory(d / "a\x1b[2J.wav"); }, With(kFast, {"--wav=a\x1b[2J.wav"}), 2,
+       [](const fs::path& d) { fs::create_directory(d / "a\x1b[2J.wav"); }, Join(kFast, {"--wav=a\x1b[2J.wav"}), 2,
        "'a\\x1B[2J.wav' is a directory", {{"a\x1b[2J.wav", State::Directory}}},
   };
   for (const Case& c : cases) {
@@ -232,7 +228,7 @@ TEST(OutputsTest, GivenEightRunsOnOnePathWhenStartedTogetherThenOneWholeFileAndT
   ScratchDirectory dir;
   dir.AddFont();
   std::vector<std::unique_ptr<ChildProcess>> runs;
-  for (int i = 0; i < 8; ++i) runs.push_back(std::make_unique<ChildProcess>(With(kFast, {"--wav=same.wav"}), dir.path()));
+  for (int i = 0; i < 8; ++i) runs.push_back(std::make_unique<ChildProcess>(Join(kFast, {"--wav=same.wav"}), dir.path()));
   int wrote = 0;
   for (auto& run : runs) {
     const auto result = run->Wait(std::chrono::seconds(120));
@@ -248,7 +244,7 @@ TEST(OutputsTest, GivenEightRunsOnOnePathWhenStartedTogetherThenOneWholeFileAndT
   // Every run that wrote made the same recording: the file is that one.
   ScratchDirectory alone;
   alone.AddFont();
-  ASSERT_EQ(testing_support::RunProgram(With(kFast, {"--wav=same.wav"}), alone.path()).exit_code, 0);
+  ASSERT_EQ(testing_support::RunProgram(Join(kFast, {"--wav=same.wav"}), alone.path()).exit_code, 0);
   EXPECT_TRUE(ReadBytes(dir.path() / "same.wav") == ReadBytes(alone.path() / "same.wav"));
   CheckNoTemporaries(dir.path(), "eight runs");
 }

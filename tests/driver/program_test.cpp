@@ -14,11 +14,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::kFast;
 using testing_support::ReadBytes;
 using testing_support::RunProgram;
 using testing_support::ScratchDirectory;
 
-const std::vector<std::string> kFast = {"--frontend=headless", "--speed=max", "--clock=12:00:00.00"};
 
 std::vector<std::string> With(std::vector<std::string> extra) {
   std::vector<std::string> arguments = kFast;

@@ -23,20 +23,16 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing_support::ChildProcess;
 using testing_support::ChildSetup;
+using testing_support::Join;
+using testing_support::kFast;
 using testing_support::ReadBytes;
 using testing_support::RunProgram;
 using testing_support::ScratchDirectory;
 using testing_support::WaitUntil;
 
-const std::vector<std::string> kFast = {"--frontend=headless", "--speed=max", "--clock=12:00:00.00"};
 // Unpaced work costs emulated time, so every scene takes frames and a break
 // is seen inside it.
 const std::vector<std::string> kPaced = {"--frontend=headless", "--speed=p60", "--clock=12:00:00.00"};
-
-std::vector<std::string> Join(std::vector<std::string> arguments, const std::vector<std::string>& extra) {
-  arguments.insert(arguments.end(), extra.begin(), extra.end());
-  return arguments;
-}
 
 void WriteFont(const fs::path& path, std::size_t bytes) {
   const std::vector<unsigned char> font = ReadBytes(QUORL_FONT);

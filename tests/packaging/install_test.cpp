@@ -15,12 +15,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::ChildSetup;
 using testing_support::FilesIn;
+using testing_support::kDumpRun;
 using testing_support::ProgramResult;
 using testing_support::RunProgram;
 using testing_support::ScratchDirectory;
 
 const fs::path kBuild = fs::path(QUORL_BINARY).parent_path();
-const std::vector<std::string> kDumpRun = {"--frontend=headless", "--speed=max", "--clock=12:00:00.00", "--dump=d"};
 
 std::set<std::string> FilesUnder(const fs::path& root) {
   std::set<std::string> files;

@@ -21,13 +21,13 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::ChildSetup;
 using testing_support::FilesIn;
+using testing_support::kDumpRun;
 using testing_support::ProgramResult;
 using testing_support::RunProgram;
 using testing_support::ScratchDirectory;
 using testing_support::ToolAvailable;
 
 const fs::path kBuild = fs::path(QUORL_BINARY).parent_path();
-const std::vector<std::string> kDumpRun = {"--frontend=headless", "--speed=max", "--clock=12:00:00.00", "--dump=d"};
 // dpkg runs ldconfig and the triggers from the system's own directories.
 const std::string kSystemPath = "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 

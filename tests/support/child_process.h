@@ -116,6 +116,19 @@ class ChildProcess {
   std::jthread drain_thread_;
 };
 
+// A whole headless pass at once (no emulated processor cost) with the DOS
+// clock fixed, so that every run shows the same pictures.
+inline const std::vector<std::string> kFast = {"--frontend=headless", "--speed=max", "--clock=12:00:00.00"};
+// The same pass writing its dumps into d/ in the working directory.
+inline const std::vector<std::string> kDumpRun = {"--frontend=headless", "--speed=max", "--clock=12:00:00.00",
+                                                  "--dump=d"};
+
+// `arguments` followed by `extra`.
+inline std::vector<std::string> Join(std::vector<std::string> arguments, const std::vector<std::string>& extra) {
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  return arguments;
+}
+
 // Runs the built quorl program to its end.
 ProgramResult RunProgram(const std::vector<std::string>& arguments, const std::filesystem::path& cwd,
                          const ChildSetup& setup = {});

@@ -18,11 +18,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::ChildSetup;
 using testing_support::FilesIn;
+using testing_support::kDumpRun;
 using testing_support::ProgramResult;
 using testing_support::RunProgram;
 using testing_support::ScratchDirectory;
 
-const std::vector<std::string> kDumpRun = {"--frontend=headless", "--speed=max", "--clock=12:00:00.00", "--dump=d"};
 
 ChildSetup Program(const fs::path& program) {
   ChildSetup setup;

@@ -20,22 +20,30 @@ extern "C" {
 
 namespace {
 
-// The encoder's global headers with these x264 settings on top of the
-// fastest preset; nullopt when this FFmpeg has no libx264.
-std::optional<bool> RepeatsFollow(const std::string& x264_params) {
+// libx264 on its fastest preset with these x264 settings on top, global
+// headers and 4:2:0, not opened yet; null when this FFmpeg has no libx264.
+AVCodecContext* FastX264(int width, int height, AVRational time_base, const std::string& x264_params) {
   av_log_set_level(AV_LOG_ERROR);
   const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-  if (codec == nullptr) return std::nullopt;
+  if (codec == nullptr) return nullptr;
   AVCodecContext* context = avcodec_alloc_context3(codec);
-  context->width = 320;
-  context->height = 200;
-  context->time_base = AVRational{1796, 125875};
+  context->width = width;
+  context->height = height;
+  context->time_base = time_base;
   context->pix_fmt = AV_PIX_FMT_YUV420P;
   context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   av_opt_set(context->priv_data, "preset", "ultrafast", 0);
   if (!x264_params.empty()) av_opt_set(context->priv_data, "x264-params", x264_params.c_str(), 0);
+  return context;
+}
+
+// The encoder's global headers with these x264 settings on top of the
+// fastest preset; nullopt when this FFmpeg has no libx264.
+std::optional<bool> RepeatsFollow(const std::string& x264_params) {
+  AVCodecContext* context = FastX264(320, 200, AVRational{1796, 125875}, x264_params);
+  if (context == nullptr) return std::nullopt;
   std::optional<bool> follows;
-  if (avcodec_open2(context, codec, nullptr) == 0) {
+  if (avcodec_open2(context, context->codec, nullptr) == 0) {
     frontends::H264Repeats repeats;
     follows = repeats.Start(std::span<const std::uint8_t>(context->extradata,
                                                           static_cast<std::size_t>(context->extradata_size)));
@@ -88,17 +96,8 @@ Picture Planes(const AVFrame& frame) {
 // One picture from x264 at a constant quantiser, then three repeats, decoded
 // by FFmpeg's decoder with every error fatal; nullopt without libx264.
 std::optional<std::vector<Picture>> DecodeWithRepeats(const std::string& x264_params, int qp) {
-  av_log_set_level(AV_LOG_ERROR);
-  const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-  if (codec == nullptr) return std::nullopt;
-  AVCodecContext* encoder = avcodec_alloc_context3(codec);
-  encoder->width = 96;
-  encoder->height = 64;
-  encoder->time_base = AVRational{1, 70};
-  encoder->pix_fmt = AV_PIX_FMT_YUV420P;
-  encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  av_opt_set(encoder->priv_data, "preset", "ultrafast", 0);
-  av_opt_set(encoder->priv_data, "x264-params", x264_params.c_str(), 0);
+  AVCodecContext* encoder = FastX264(96, 64, AVRational{1, 70}, x264_params);
+  if (encoder == nullptr) return std::nullopt;
   av_opt_set_int(encoder->priv_data, "qp", qp, 0);
   AVFrame* frame = av_frame_alloc();
   frame->format = AV_PIX_FMT_YUV420P;
@@ -108,7 +107,7 @@ std::optional<std::vector<Picture>> DecodeWithRepeats(const std::string& x264_pa
   std::vector<std::vector<std::uint8_t>> units;
   frontends::H264Repeats repeats;
   bool started = false;
-  if (avcodec_open2(encoder, codec, nullptr) == 0 && av_frame_get_buffer(frame, 0) == 0) {
+  if (avcodec_open2(encoder, encoder->codec, nullptr) == 0 && av_frame_get_buffer(frame, 0) == 0) {
     started = repeats.Start(std::span<const std::uint8_t>(encoder->extradata, static_cast<std::size_t>(encoder->extradata_size)));
     for (int p = 0; p < 3; ++p) {
       for (int y = 0; y < (p == 0 ? 64 : 32); ++y) {
