@@ -25,6 +25,9 @@ class SoundOutput {
   virtual void Pause() {}
   virtual void Resume() {}
   virtual void Close() {}
+  // While a picture covers the terminal that stderr writes to, the notice
+  // waits, and comes when the terminal is given back.
+  void HoldNotice(bool hold);
 
  protected:
   void SetSilenceNotice(std::string line) { silence_notice_ = std::move(line); }
@@ -32,7 +35,11 @@ class SoundOutput {
   void SayIfFirstUsed(const platform::Frame& frame);
 
  private:
+  void SayNotice();
+
   std::string silence_notice_;
+  bool holding_ = false;
+  bool notice_due_ = false;
 };
 
 // The speaker through the default audio device. With `mute` it plays

@@ -96,6 +96,7 @@ class TerminalFrontend final : public Frontend {
     keys_ = ::isatty(STDIN_FILENO) != 0 && ::tcgetattr(STDIN_FILENO, &saved_termios_) == 0;
     termios_saved_ = keys_;
     on_screen_ = true;
+    audio_->HoldNotice(::isatty(STDERR_FILENO) != 0);
     CatchStops();
     ShowPicture();
   }
@@ -135,6 +136,7 @@ class TerminalFrontend final : public Frontend {
     termios_saved_ = false;
     keys_ = false;
     ReleaseStops();
+    audio_->HoldNotice(false);
   }
 
   // Ctrl+Z gives the terminal back before the process stops; fg, or any

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -54,11 +55,14 @@ class TerminalFrontendTest : public ::testing::Test {
   // Starts quorl in a 100 x 40 pane; the pane stays after it exits and the
   // exit code is written to a file. The audio device is SDL's silent one
   // unless `audio` names another.
-  void Start(const std::string& options, const std::string& audio = "SDL_AUDIODRIVER=dummy") {
+  // Standard error goes to err.txt unless `errors` sends it elsewhere ("":
+  // to the terminal, as a user's shell leaves it).
+  void Start(const std::string& options, const std::string& audio = "SDL_AUDIODRIVER=dummy",
+             const std::string& errors = "2>err.txt") {
     // The inner shell gives quorl its process id before it execs it.
     const std::string script = "cd " + dir_.path().string() + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
                                audio + " sh -c 'echo \\$\\$ > pid.txt; exec " + QUORL_BINARY + " " +
-                               options + " 2>err.txt'; echo \\$? > code.txt; sleep 60";
+                               options + " " + errors + "'; echo \\$? > code.txt; sleep 60";
     Tmux("new-session -d -x 100 -y 40 \"" + script + "\"");
   }
   // An interactive shell with job control in the pane, where the test
@@ -147,6 +151,26 @@ TEST_F(TerminalFrontendTest, GivenNoSuchSoundDeviceWhenPlayingThenOneLineSaysItP
   EXPECT_TRUE(errors.starts_with("quorl: no audio device (")) << errors;
   EXPECT_TRUE(errors.ends_with("; playing silently\n")) << errors;
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+}
+
+TEST_F(TerminalFrontendTest, GivenNoSoundDeviceAndErrorsOnTheTerminalWhenPlayingThenTheLineWaitsForTheNormalScreen) {
+  // Written while the picture is up, the line would land on the alternate
+  // screen under the picture and go with it.
+  Start("--frontend=terminal --start-at=title --speed=max", "SDL_AUDIODRIVER=alsa AUDIODEV=quorl-no-such-device", "");
+  ASSERT_TRUE(WaitUntil([&] { return ShowsPicture(); }, 10s));
+  // The jingle, the speaker's first use, takes the title's first 2.3 s.
+  std::this_thread::sleep_for(4s);
+  EXPECT_EQ(Screen().find("no audio device"), std::string::npos) << "the line was written over the picture";
+  Tmux("send-keys C-c");
+  ASSERT_TRUE(WaitUntil([&] { return Ended(); }, 15s));
+  EXPECT_EQ(ExitCode(), 255);
+  EXPECT_FALSE(InAlternateScreen());
+  const std::string screen = Screen();
+  // The pane is narrower than the line, which wraps.
+  const std::size_t line = screen.find("quorl: no audio device (");
+  ASSERT_NE(line, std::string::npos) << screen;
+  EXPECT_EQ(screen.find("no audio device", line + std::strlen("quorl: no audio device (")), std::string::npos)
+      << screen;
 }
 
 TEST_F(TerminalFrontendTest, GivenARunToTheEndThenTheFarewellIsOnTheNormalScreenInBlinkingBrightWhite) {
