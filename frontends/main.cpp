@@ -167,6 +167,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   for (const std::string& note : frontends::StartNotes(command_line)) ErrorLine(note);
+  // The front end first: at the end of the run it gives a terminal back
+  // before the recorders say what they wrote.
   frontends::TeeSink sinks;
   sinks.Add(std::move(frontend));
   sinks.Add(std::move(recorders));

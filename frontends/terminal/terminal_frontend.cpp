@@ -85,6 +85,14 @@ class TerminalFrontend final : public Frontend {
     }
   }
 
+  // The normal screen comes back as soon as the run ends, before the other
+  // sinks say what became of their files: a line written under the picture
+  // would go with it.
+  platform::Verdict OnEnd(const platform::RunEnd&) override {
+    LeaveScreen();
+    return platform::Verdict::GoOn();
+  }
+
   void Close() override {
     LeaveScreen();
     audio_->Close();

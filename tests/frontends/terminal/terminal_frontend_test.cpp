@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -171,6 +172,17 @@ TEST_F(TerminalFrontendTest, GivenNoSoundDeviceAndErrorsOnTheTerminalWhenPlaying
   ASSERT_NE(line, std::string::npos) << screen;
   EXPECT_EQ(screen.find("no audio device", line + std::strlen("quorl: no audio device (")), std::string::npos)
       << screen;
+}
+
+TEST_F(TerminalFrontendTest, GivenARecordingAndErrorsOnTheTerminalWhenCtrlCThenWhatTheFileHoldsIsOnTheNormalScreen) {
+  Start("--frontend=terminal --start-at=walk --speed=max --mute --wav=cut.wav", "SDL_AUDIODRIVER=dummy", "");
+  ASSERT_TRUE(WaitUntil([&] { return ShowsPicture(); }, 10s));
+  Tmux("send-keys C-c");
+  ASSERT_TRUE(WaitUntil([&] { return Ended(); }, 15s));
+  EXPECT_EQ(ExitCode(), 255);
+  EXPECT_FALSE(InAlternateScreen());
+  EXPECT_NE(Screen().find("run cut short: cut.wav holds the first"), std::string::npos) << Screen();
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "cut.wav"));
 }
 
 TEST_F(TerminalFrontendTest, GivenARunToTheEndThenTheFarewellIsOnTheNormalScreenInBlinkingBrightWhite) {
