@@ -16,7 +16,8 @@ std::string WhyFontFailed(int error) {
   switch (error) {
     case platform::kErrorFileNotFound: return "it vanished or is a dangling link";
     case 4: return "too many files are open";
-    case platform::kErrorAccessDenied: return "access is denied (no read permission, or it is a directory)";
+    case platform::kErrorAccessDenied:
+      return "access is denied (no read permission, or it is not a regular file: a directory, a FIFO or a device)";
     case platform::kErrorReadPastEnd: return "it is shorter than the font's 3,776 bytes";
     default: return "DOS error " + std::to_string(error);
   }

@@ -165,19 +165,23 @@ void ExpectBrokenRun(const testing_support::ProgramResult& result, const fs::pat
   }
 }
 
-// The font file is a FIFO that nobody writes: the open blocks after the
-// switch to graphics mode and before the first picture, until the signal.
-TEST(RobustnessTest, GivenFontOpenBlockedWhenSignalledBeforeTheFirstPictureThenExit255) {
+// Standard output is a full pipe and there is no font: the run blocks in
+// writing "File not found", before graphics mode and the first picture,
+// until the signal.
+TEST(RobustnessTest, GivenAConsoleWriteBlockedBeforeTheFirstPictureWhenSignalledThenExit255) {
   for (const int signal_number : {SIGINT, SIGTERM}) {
     ScratchDirectory dir;
-    ASSERT_EQ(::mkfifo((dir.path() / "BIOSTEXT.DAT").c_str(), 0644), 0);
-    ChildProcess child(Join(kPaced, {"--dump=d"}), dir.path());
+    testing_support::FullPipe full;
+    ChildSetup setup;
+    setup.stdout_fd = full.write_end();
+    ChildProcess child(Join(kPaced, {"--dos-dir=.", "--dump=d"}), dir.path(), setup);
     ASSERT_TRUE(WaitUntil([&] { return !child.Running() || child.Blocked(); }, 30s));
-    ASSERT_TRUE(child.Running()) << "the open should block";
+    ASSERT_TRUE(child.Running()) << "the write should block";
     child.Signal(signal_number);
     const auto result = child.Wait();
-    ExpectBrokenRun(result, dir.path() / "d", strsignal(signal_number));
-    EXPECT_TRUE(fs::is_empty(dir.path() / "d")) << "the font never loaded";
+    EXPECT_EQ(result.exit_code, 255) << strsignal(signal_number) << ": " << result.err;
+    EXPECT_EQ(result.err, "") << strsignal(signal_number);
+    EXPECT_TRUE(!fs::exists(dir.path() / "d") || fs::is_empty(dir.path() / "d")) << "the font never loaded";
   }
 }
 

@@ -54,7 +54,7 @@ TEST(WebOptionsTest, GivenABadValueWhenSetThenOneLineNamesItAsTheEntrySpellsIt) 
        "quorl: bad value for speed: 'warp' (expected p60, 486dx2-66, 386dx-33 or max)"},
       {WebEntry::Page, "speed", std::nullopt, "quorl: option speed needs a value (speed=...)"},
       {WebEntry::Page, "start-at", "end", "quorl: bad value for start-at: 'end' (expected title, greetings, walk or mandelbrot)"},
-      {WebEntry::Page, "email", "a b", "quorl: bad value for email: 'a b' (expected printable characters without blanks)"},
+      {WebEntry::Page, "email", "a b", "quorl: bad value for email: 'a b' (expected 1 to 200 printable characters without blanks)"},
       {WebEntry::Page, "loop", "yes", "quorl: bad value for loop: 'yes' (expected 1 or 0, or no value)"},
       {WebEntry::Page, "dump", "d", "quorl: unknown option 'dump'"},
       {WebEntry::Node, "loop", std::nullopt, "quorl: unknown option '--loop' (known: --speed, --clock, --dump, --wav)"},
