@@ -60,6 +60,12 @@ TEST(WebOptionsTest, GivenABadValueWhenSetThenOneLineNamesItAsTheEntrySpellsIt) 
       {WebEntry::Node, "loop", std::nullopt, "quorl: unknown option '--loop' (known: --speed, --clock, --dump, --wav)"},
       {WebEntry::Node, "wav", "", "quorl: bad value for --wav: '' (expected a file name)"},
       {WebEntry::Page, "sp\x1b" "eed", "1", "quorl: unknown option 'sp\\x1Beed'"},
+      // A NUL or a control byte is part of the value, and so a bad one.
+      {WebEntry::Page, "email", std::string("abc\0def", 7),
+       "quorl: bad value for email: 'abc\\x00def' (expected printable characters without blanks)"},
+      {WebEntry::Page, "start-at", std::string("walk\0", 5),
+       "quorl: bad value for start-at: 'walk\\x00' (expected title, greetings, walk or mandelbrot)"},
+      {WebEntry::Page, "mute", "1\r", "quorl: bad value for mute: '1\\x0D' (expected 1 or 0, or no value)"},
   };
   for (const Case& c : cases) {
     WebOptions o;
@@ -68,6 +74,17 @@ TEST(WebOptionsTest, GivenABadValueWhenSetThenOneLineNamesItAsTheEntrySpellsIt) 
     EXPECT_EQ(o.demo.speed, WebOptions{}.demo.speed) << c.name;
     EXPECT_FALSE(o.demo.clock.has_value()) << c.name;
   }
+}
+
+TEST(WebOptionsTest, GivenANameWhenAskedThenOnlyTheEntrysOwnOptionsByTheirExactNamesAreKnown) {
+  for (const char* name : {"speed", "clock", "start-at", "email", "loop", "help", "mute"}) {
+    EXPECT_TRUE(frontends::IsWebOption(WebEntry::Page, name)) << name;
+  }
+  for (const char* name : {"utm_source", "fbclid", "Speed", "SPEED", "speed ", "dump", "wav", ""}) {
+    EXPECT_FALSE(frontends::IsWebOption(WebEntry::Page, name)) << name;
+  }
+  EXPECT_TRUE(frontends::IsWebOption(WebEntry::Node, "wav"));
+  EXPECT_FALSE(frontends::IsWebOption(WebEntry::Node, "loop"));
 }
 
 }  // namespace
