@@ -62,7 +62,7 @@ TEST(WebOptionsTest, GivenABadValueWhenSetThenOneLineNamesItAsTheEntrySpellsIt) 
       {WebEntry::Page, "sp\x1b" "eed", "1", "quorl: unknown option 'sp\\x1Beed'"},
       // A NUL or a control byte is part of the value, and so a bad one.
       {WebEntry::Page, "email", std::string("abc\0def", 7),
-       "quorl: bad value for email: 'abc\\x00def' (expected printable characters without blanks)"},
+       "quorl: bad value for email: 'abc\\x00def' (expected 1 to 200 printable characters without blanks)"},
       {WebEntry::Page, "start-at", std::string("walk\0", 5),
        "quorl: bad value for start-at: 'walk\\x00' (expected title, greetings, walk or mandelbrot)"},
       {WebEntry::Page, "mute", "1\r", "quorl: bad value for mute: '1\\x0D' (expected 1 or 0, or no value)"},
