@@ -255,7 +255,7 @@ test('URL parameters that are not quorl\'s are ignored with one console line; qu
   }, warnings);
   assert.equal(warnings.filter((line) => line.includes('utm_source')).length, 1, warnings.join('\n'));
   for (const [query, line] of [
-    ['?email=abc%00def', "quorl: bad value for email: 'abc\\x00def' (expected printable characters without blanks)"],
+    ['?email=abc%00def', "quorl: bad value for email: 'abc\\x00def' (expected 1 to 200 printable characters without blanks)"],
     ['?speed=max%0A', "quorl: bad value for speed: 'max\\x0A' (expected p60, 486dx2-66, 386dx-33 or max)"],
     ['?loop=1%09', "quorl: bad value for loop: '1\\x09' (expected 1 or 0, or no value)"],
   ]) {
