@@ -11,6 +11,7 @@
 #include "common/tee_sink.h"
 #include "driver/driver.h"
 #include "host/dumps.h"
+#include "host/run_outputs.h"
 #include "platform/pc.h"
 #include "record/wav_recorder.h"
 #include "web/web_options.h"
@@ -40,11 +41,12 @@ int main(int argc, char** argv) {
     }
   }
   const auto& dump_directory = options.demo.dump_directory;
-  if (dump_directory) {
-    if (const std::string error = host::PrepareOutputDirectory(*dump_directory); !error.empty()) {
-      ErrorLine(error);
-      return 2;
-    }
+  host::RunOutputs outputs;
+  if (options.wav_path) outputs.files.push_back({"wav", *options.wav_path});
+  outputs.dump_directory = dump_directory;
+  if (const host::Status checked = host::CheckRunOutputs(outputs); !checked) {
+    ErrorLine(checked.error().Printed());
+    return 2;
   }
   frontends::TeeSink sinks;
   if (options.wav_path) {
@@ -68,8 +70,8 @@ int main(int argc, char** argv) {
   settings.play_costs = config.costs;
   settings.on_dump_point = [&](std::uint32_t pass, std::string_view name) {
     if (!dump_directory) return platform::Verdict::GoOn();
-    std::string failure = host::WriteDump(*dump_directory, pass, name);
-    return failure.empty() ? platform::Verdict::GoOn() : platform::Verdict::OutputFailed(std::move(failure));
+    const host::Status written = host::WriteDump(*dump_directory, pass, name);
+    return written ? platform::Verdict::GoOn() : platform::Verdict::OutputFailed(written.error().Printed());
   };
 
   driver::RunOutcome ending = driver::PlayToTheEnd(settings);
