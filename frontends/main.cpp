@@ -159,6 +159,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   for (const std::string& note : frontends::StartNotes(command_line)) ErrorLine(note);
+  if (kind == frontends::FrontendKind::Headless) {
+    if (const std::string notice = frontends::HeadlessNotice(command_line, dos_directory.directory); !notice.empty()) {
+      ErrorLine(notice);
+    }
+  }
   // The front end first: at the end of the run it gives a terminal back
   // before the recorders say what they wrote.
   frontends::TeeSink sinks;

@@ -1,10 +1,14 @@
 // The Node entry: the same WebAssembly core run headless from a command
-// line, with --speed, --clock, --dump=DIR and --wav=FILE, so that its dumps
-// (written by the program's own code) and sound can be set beside the
-// native program's. Arguments that are not options form the DOS command
-// tail.
+// line, with --speed, --clock, --dos-dir, --dump=DIR and --wav=FILE, so that
+// its dumps (written by the program's own code) and sound can be set beside
+// the native program's. Arguments that are not options form the DOS command
+// tail. It finds the font, checks its outputs, takes breaks from signals
+// and ends a run as the program does (node_host.h).
+
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,15 +18,69 @@
 #include "host/run_outputs.h"
 #include "platform/pc.h"
 #include "record/wav_recorder.h"
+#include "common/advice.h"
+#include "web/node_host.h"
 #include "web/web_options.h"
 
 namespace {
 
 void ErrorLine(const std::string& line) { std::fprintf(stderr, "%s\n", driver::Printable(line).c_str()); }
 
-}  // namespace
+// Each line of a report that may hold several.
+void ErrorLines(const std::string& text) {
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    ErrorLine(text.substr(at, end - at));
+    at = end + 1;
+  }
+}
 
-int main(int argc, char** argv) {
+// --help on standard output; a write that fails is the program's disk
+// write error, or a break when a signal cut it.
+int PrintHelp() {
+  const std::string text = frontends::NodeHelp();
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    if (platform::BreakPending()) return platform::kExitBreak;
+    ErrorLine("quorl: cannot write to standard output");
+    return platform::kErrorDiskWrite;
+  }
+  return 0;
+}
+
+// Where a run ends, as in the program: the sinks hear how, the last line
+// goes to the console (or standard error when the console cannot take
+// it), then the font's hint and the recorders' failures.
+int EndTheRun(driver::RunOutcome ending, frontends::TeeSink& sinks, const std::string& hint) {
+  platform::Verdict finished;
+  try {
+    finished = platform::EndRun(ending.reason);
+  } catch (const std::exception& failure) {
+    finished = platform::Verdict::OutputFailed(std::string("quorl: ") + failure.what());
+  }
+  sinks.Close();
+  if (!ending.line.empty()) {
+    bool to_stderr = !ending.on_console;
+    if (!to_stderr) {
+      try {
+        platform::g_pc.console.WriteLine(platform::g_pc.display, ending.line);
+      } catch (const platform::RuntimeFault&) {
+        to_stderr = true;
+      } catch (const platform::BreakRequested&) {
+        to_stderr = false;
+      }
+    }
+    if (to_stderr) ErrorLine(ending.line);
+  }
+  if (!hint.empty()) ErrorLine(hint);
+  if (finished.kind == platform::Verdict::Kind::OutputFailed) {
+    ErrorLines(finished.message);
+    if (ending.reason == platform::EndReason::Completed) ending.exit_code = driver::kExitOutputFailure;
+  }
+  return ending.exit_code;
+}
+
+// The run from the command line to its exit code.
+int Main(int argc, char** argv) {
   frontends::WebOptions options;
   std::string command_tail;
   for (int i = 1; i < argc; ++i) {
@@ -40,6 +98,20 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (options.help) return PrintHelp();
+
+  const std::string& given = options.demo.dos_directory;
+  struct stat info {};
+  if (options.demo.dos_directory_given && (::stat(given.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
+    ErrorLine("quorl: bad value for --dos-dir: '" + given + "' is not a directory");
+    return 2;
+  }
+  const frontends::DosDirectoryChoice dos_directory =
+      frontends::ChooseNodeDosDirectory(options.demo.dos_directory_given ? std::optional(given) : std::nullopt);
+  if (const std::string mistake = frontends::CheckNodeOutputs(options, dos_directory.directory); !mistake.empty()) {
+    ErrorLine(mistake);
+    return 2;
+  }
   const auto& dump_directory = options.demo.dump_directory;
   host::RunOutputs outputs;
   if (options.wav_path) outputs.files.push_back({"wav", *options.wav_path});
@@ -49,6 +121,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   frontends::TeeSink sinks;
+  sinks.Add(frontends::MakeEventLoopTurns());
   if (options.wav_path) {
     std::string error;
     auto wav = frontends::MakeWavRecorder(*options.wav_path, error);
@@ -61,13 +134,16 @@ int main(int argc, char** argv) {
 
   platform::PcConfig config;
   config.costs = options.Costs();
+  config.dos_directory = dos_directory.directory;
   config.command_tail = command_tail;
   config.fixed_clock = options.demo.clock;
-  config.sink = sinks.empty() ? nullptr : &sinks;
+  config.sink = &sinks;
   driver::PowerOn(config);
 
   driver::DriverSettings settings;
   settings.play_costs = config.costs;
+  bool font_missing = false;
+  settings.on_font_missing = [&font_missing] { font_missing = true; };
   settings.on_dump_point = [&](std::uint32_t pass, std::string_view name) {
     if (!dump_directory) return platform::Verdict::GoOn();
     const host::Status written = host::WriteDump(*dump_directory, pass, name);
@@ -75,16 +151,22 @@ int main(int argc, char** argv) {
   };
 
   driver::RunOutcome ending = driver::PlayToTheEnd(settings);
-  const platform::Verdict finished = platform::EndRun(ending.reason);
-  sinks.Close();
-  if (ending.on_console) {
-    platform::g_pc.console.WriteLine(platform::g_pc.display, ending.line);
-  } else if (!ending.line.empty()) {
-    ErrorLine(ending.line);
+  std::string hint;
+  if (font_missing) {
+    hint = frontends::FontNotFoundHint(dos_directory);
+  } else if (ending.fault) {
+    hint = frontends::FontHint(dos_directory.directory, *ending.fault, ending.exit_code);
   }
-  if (finished.kind == platform::Verdict::Kind::OutputFailed) {
-    ErrorLine(finished.message);
-    if (ending.reason == platform::EndReason::Completed) ending.exit_code = driver::kExitOutputFailure;
-  }
-  return ending.exit_code;
+  return EndTheRun(std::move(ending), sinks, hint);
+}
+
+}  // namespace
+
+// The run turns Node's event loop through Asyncify, so main may return
+// after it was suspended: the exit code is given to exit() itself.
+int main(int argc, char** argv) {
+  frontends::InstallNodeBreakSignals();
+  const int code = Main(argc, argv);
+  std::fflush(stdout);
+  std::exit(code);
 }
