@@ -15,7 +15,6 @@
 #include "common/tee_sink.h"
 #include "driver/driver.h"
 #include "host/dumps.h"
-#include "host/run_outputs.h"
 #include "platform/pc.h"
 #include "record/wav_recorder.h"
 #include "common/advice.h"
@@ -113,13 +112,6 @@ int Main(int argc, char** argv) {
     return 2;
   }
   const auto& dump_directory = options.demo.dump_directory;
-  host::RunOutputs outputs;
-  if (options.wav_path) outputs.files.push_back({"wav", *options.wav_path});
-  outputs.dump_directory = dump_directory;
-  if (const host::Status checked = host::CheckRunOutputs(outputs); !checked) {
-    ErrorLine(checked.error().Printed());
-    return 2;
-  }
   frontends::TeeSink sinks;
   sinks.Add(frontends::MakeEventLoopTurns());
   if (options.wav_path) {

@@ -268,7 +268,8 @@ TEST(OutputsTest, GivenWhatStandsAtTheNamesWhenRunThenExitMessageAndEveryFileAsP
        },
        Join(kFast, {"--wav=shared/out.wav"}), 2, "belongs to another user in a shared directory",
        {{"shared/out.wav", State::Earlier}}}
-          .AsNobody(),
+          .AsNobody()
+          .NativeOnly(),  // the WebAssembly C library has every process run as root
       Case{"a directory made read-only mid-run keeps each recording and names where it is",
        [](const fs::path& d) {
          fs::create_directory(d / "out");
@@ -278,6 +279,7 @@ TEST(OutputsTest, GivenWhatStandsAtTheNamesWhenRunThenExitMessageAndEveryFileAsP
        "out/r.wav.part holds the first",
        {{"out/r.wav", State::Absent}, {"out/r.wav.part", State::WholeWav}, {"out/r.mkv", State::Absent}}}
           .AsNobody()
+          .NativeOnly()
           .KeepsTemporaries()
           .ChangeAfter(std::chrono::milliseconds(800),
                        [](const fs::path& d) { fs::permissions(d / "out", fs::perms::owner_read | fs::perms::owner_exec); })
@@ -291,7 +293,8 @@ TEST(OutputsTest, GivenWhatStandsAtTheNamesWhenRunThenExitMessageAndEveryFileAsP
                          fs::rename(d / "r.wav.part", d / "moved");
                          fs::create_symlink("victim", d / "r.wav.part");
                        })
-          .SignalAfter(std::chrono::milliseconds(1500)),
+          .SignalAfter(std::chrono::milliseconds(1500))
+          .NativeOnly(),  // Node's descriptors are not the C library's, so there is no link by descriptor
       Case{"a recording and the dump directory on one name are refused before anything is made", nullptr,
        Join(kFast, {"--wav=x.wav", "--dump=x.wav"}), 2, "--wav and --dump name the same path 'x.wav'",
        {{"x.wav", State::Absent}}},
@@ -302,7 +305,8 @@ TEST(OutputsTest, GivenWhatStandsAtTheNamesWhenRunThenExitMessageAndEveryFileAsP
       Case{"a picture that cannot be compressed fails the run and leaves no empty PNG", nullptr,
        Join(kFast, {"--dump=d"}), 3, "cannot compress the picture", {{"d", State::WholePngs}}}
           .Shell("ulimit -v 9000")
-          .LimitsMemory(),
+          .LimitsMemory()
+          .NativeOnly(),
       // dash counts the limit in 512-byte blocks: five of the WAV's one-second
       // writes fit, the sixth does not.
       // Descriptor 3 is held open and the limit leaves two free: the
