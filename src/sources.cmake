@@ -35,4 +35,6 @@ set(QUORL_CORE_SOURCES
   src/driver/output_file.cpp
   src/driver/pass.cpp
   src/driver/png.cpp
+  src/driver/timeline.cpp
+  src/session/session.cpp
 )
