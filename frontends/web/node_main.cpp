@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "common/tee_sink.h"
 #include "driver/driver.h"
 #include "driver/dumps.h"
-#include "platform/pc.h"
+#include "session/session.h"
 #include "driver/output_file.h"
 #include "record/wav_recorder.h"
 #include "web/web_options.h"
@@ -21,10 +20,10 @@ void ErrorLine(const std::string& line) { std::fprintf(stderr, "%s\n", driver::P
 
 // P-NAME.vga and P-NAME.dac: display memory and the DAC as they stand.
 std::string WriteDump(const std::string& directory, std::uint32_t pass, std::string_view name) {
-  const platform::Pc& p = platform::g_pc;
+  const platform::Frame screen = session::Session::Screen();
   const std::string stem = directory + "/" + std::to_string(pass) + "-" + std::string(name);
-  std::string error = driver::WriteWholeFile(stem + ".vga", std::span(p.display.plane.data(), platform::kPlaneBytes));
-  if (error.empty()) error = driver::WriteWholeFile(stem + ".dac", std::span(p.dac.registers));
+  std::string error = driver::WriteWholeFile(stem + ".vga", std::span(screen.pixels, platform::kPlaneBytes));
+  if (error.empty()) error = driver::WriteWholeFile(stem + ".dac", std::span(screen.dac, platform::kDacBytes));
   return error.empty() ? error : "quorl: " + error;
 }
 
@@ -55,7 +54,17 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  frontends::TeeSink sinks;
+  session::SessionConfig config;
+  config.pc.costs = options.Costs();
+  config.pc.command_tail = command_tail;
+  config.pc.fixed_clock = options.demo.clock;
+  config.preset = options.demo.speed;
+  config.driver.on_dump_point = [&](std::uint32_t pass, std::string_view name) {
+    if (!dump_directory) return platform::Verdict::GoOn();
+    std::string failure = WriteDump(*dump_directory, pass, name);
+    return failure.empty() ? platform::Verdict::GoOn() : platform::Verdict::OutputFailed(std::move(failure));
+  };
+  session::Session run(std::move(config));
   if (options.wav_path) {
     std::string error;
     auto wav = frontends::MakeWavRecorder(*options.wav_path, error);
@@ -63,35 +72,7 @@ int main(int argc, char** argv) {
       ErrorLine(error);
       return 2;
     }
-    sinks.Add(std::move(wav));
+    run.Add(std::move(wav));
   }
-
-  platform::PcConfig config;
-  config.costs = options.Costs();
-  config.command_tail = command_tail;
-  config.fixed_clock = options.demo.clock;
-  config.sink = sinks.empty() ? nullptr : &sinks;
-  driver::PowerOn(config);
-
-  driver::DriverSettings settings;
-  settings.play_costs = config.costs;
-  settings.on_dump_point = [&](std::uint32_t pass, std::string_view name) {
-    if (!dump_directory) return platform::Verdict::GoOn();
-    std::string failure = WriteDump(*dump_directory, pass, name);
-    return failure.empty() ? platform::Verdict::GoOn() : platform::Verdict::OutputFailed(std::move(failure));
-  };
-
-  driver::RunOutcome ending = driver::PlayToTheEnd(settings);
-  const platform::Verdict finished = platform::EndRun(ending.reason);
-  sinks.Close();
-  if (ending.on_console) {
-    platform::g_pc.console.WriteLine(platform::g_pc.display, ending.line);
-  } else if (!ending.line.empty()) {
-    ErrorLine(ending.line);
-  }
-  if (finished.kind == platform::Verdict::Kind::OutputFailed) {
-    ErrorLine(finished.message);
-    if (ending.reason == platform::EndReason::Completed) ending.exit_code = driver::kExitOutputFailure;
-  }
-  return ending.exit_code;
+  return run.End(run.Play(), {});
 }

@@ -53,6 +53,17 @@ Session::Session(SessionConfig config) : config_(std::move(config)), tap_(std::m
 
 Session::~Session() = default;
 
+platform::Frame Session::Screen() {
+  const platform::Pc& p = platform::g_pc;
+  platform::Frame frame;
+  frame.time = p.clock.now;
+  frame.mode = p.display.mode;
+  frame.pixels = p.display.plane.data();
+  frame.dac = p.dac.registers.data();
+  frame.text = p.display.text.data();
+  return frame;
+}
+
 void Session::Add(std::unique_ptr<Sink> sink) {
   if (!sink) return;
   sink->Attach(*this);

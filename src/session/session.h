@@ -42,6 +42,10 @@ class Session final : public Control {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
+  // The screen as it stands, in a frame's form (for a still, or the text
+  // screen after the run).
+  static platform::Frame Screen();
+
   // Sinks hear frames in the order they are added; null is ignored.
   void Add(std::unique_ptr<Sink> sink);
   bool has_sinks() const { return !sinks_.empty(); }
@@ -100,7 +104,6 @@ class Session final : public Control {
   std::optional<driver::Target> target_;
   bool target_reached_ = false;
   bool finishing_ = false;        // the rest goes by unseen
-  bool rewind_ = false;           // the target lies behind: power on again
   std::optional<driver::Target> pending_;  // asked for during the frame on show
   bool paused_ = false;
   bool pause_after_next_ = false;
