@@ -12,7 +12,7 @@ set -euo pipefail
 root=${1:-"$(dirname "$0")/.."}
 cd "$root"
 
-layers=(platform arith vga toolkit scenes driver)
+layers=(platform arith vga toolkit scenes driver session)
 frontends_rank=${#layers[@]}
 
 # The rank of a folder of src/, or nothing when it is not in the order.

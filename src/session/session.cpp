@@ -169,10 +169,14 @@ platform::Verdict Session::Deliver(const platform::Frame& frame) {
     if (cut_) {
       // The speaker sounds on from the cut as it stood at the instant the
       // run-up ended.
-      platform::SpeakerChange state = speaker_state_;
-      state.time = played.time - platform::kFramePeriodTicks;
-      changes_.push_back(state);
       cut_ = false;
+      const bool same = speaker_state_.sounding == heard_state_.sounding &&
+                        (!speaker_state_.sounding || speaker_state_.reload == heard_state_.reload);
+      if (!same) {
+        platform::SpeakerChange state = speaker_state_;
+        state.time = played.time - platform::kFramePeriodTicks;
+        changes_.push_back(state);
+      }
     }
     for (platform::SpeakerChange change : frame.speaker) {
       change.time -= offset_;
@@ -181,6 +185,7 @@ platform::Verdict Session::Deliver(const platform::Frame& frame) {
     played.speaker = changes_;
   }
   if (!frame.speaker.empty()) speaker_state_ = frame.speaker.back();
+  if (!played.speaker.empty()) heard_state_ = played.speaker.back();
   shown_time_ = frame.time;
   any_frame_played_ = true;
   last_played_time_ = played.time;

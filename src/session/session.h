@@ -118,6 +118,7 @@ class Session final : public Control {
   platform::Ticks last_played_time_ = 0;   // on the sinks' timeline
   std::uint64_t last_played_index_ = 0;
   platform::SpeakerChange speaker_state_{};  // as of the last frame taken
+  platform::SpeakerChange heard_state_{};    // as the sinks last heard it
   std::vector<platform::SpeakerChange> changes_;
   std::optional<platform::VideoMode> mode_told_;
   platform::VideoMode mode_ = platform::VideoMode::Text03h;
