@@ -1,31 +1,22 @@
 // The Node entry: the same WebAssembly core run headless from a command
-// line, with --speed, --clock, --dump=DIR (P-NAME.vga and P-NAME.dac) and
-// --wav=FILE, so that its dumps and sound can be set beside the native
-// program's. Arguments that are not options form the DOS command tail.
+// line, with --speed, --clock, --dump=DIR and --wav=FILE, so that its dumps
+// (written by the program's own code) and sound can be set beside the
+// native program's. Arguments that are not options form the DOS command
+// tail.
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "driver/driver.h"
-#include "driver/dumps.h"
+#include "host/dumps.h"
 #include "session/session.h"
-#include "driver/output_file.h"
 #include "record/wav_recorder.h"
 #include "web/web_options.h"
 
 namespace {
 
 void ErrorLine(const std::string& line) { std::fprintf(stderr, "%s\n", driver::Printable(line).c_str()); }
-
-// P-NAME.vga and P-NAME.dac: display memory and the DAC as they stand.
-std::string WriteDump(const std::string& directory, std::uint32_t pass, std::string_view name) {
-  const platform::Frame screen = session::Session::Screen();
-  const std::string stem = directory + "/" + std::to_string(pass) + "-" + std::string(name);
-  std::string error = driver::WriteWholeFile(stem + ".vga", std::span(screen.pixels, platform::kPlaneBytes));
-  if (error.empty()) error = driver::WriteWholeFile(stem + ".dac", std::span(screen.dac, platform::kDacBytes));
-  return error.empty() ? error : "quorl: " + error;
-}
 
 }  // namespace
 
@@ -49,7 +40,7 @@ int main(int argc, char** argv) {
   }
   const auto& dump_directory = options.demo.dump_directory;
   if (dump_directory) {
-    if (const std::string error = driver::PrepareOutputDirectory(*dump_directory); !error.empty()) {
+    if (const std::string error = host::PrepareOutputDirectory(*dump_directory); !error.empty()) {
       ErrorLine(error);
       return 2;
     }
@@ -61,7 +52,7 @@ int main(int argc, char** argv) {
   config.preset = options.demo.speed;
   config.driver.on_dump_point = [&](std::uint32_t pass, std::string_view name) {
     if (!dump_directory) return platform::Verdict::GoOn();
-    std::string failure = WriteDump(*dump_directory, pass, name);
+    std::string failure = host::WriteDump(*dump_directory, pass, name);
     return failure.empty() ? platform::Verdict::GoOn() : platform::Verdict::OutputFailed(std::move(failure));
   };
   session::Session run(std::move(config));

@@ -2,14 +2,12 @@
 
 #include <emscripten.h>
 
+#include "web/page_abi.h"
 
 namespace frontends {
 
 namespace {
 
-// What the page's wait reports besides the instant having come.
-constexpr int kWasPaused = 1;
-constexpr int kEndAsked = 2;
 
 // Resolves once the page clock reaches due_ms, and at once when it already
 // has, but always through the event loop; a hidden tab holds it until the
@@ -30,12 +28,12 @@ PagePlayer::PagePlayer(FrameView& view, bool mute) : view_(view), mute_(mute) {}
 
 platform::Verdict PagePlayer::OnFrame(const platform::Frame& frame) {
   const int flags = PageWaitUntil(pacer_.DueMs(frame.time, emscripten_get_now()), EmulatedMs(frame.time));
-  if ((flags & kWasPaused) != 0) pacer_.Reanchor(frame.time, emscripten_get_now());
+  if ((flags & kPageWaitWasPaused) != 0) pacer_.Reanchor(frame.time, emscripten_get_now());
   if (view_.Take(frame)) PageShowView();
   Sound(frame);
   // Esc: the rest of the run goes by unseen and unheard, and -L ends with
   // the pass it is in, so the run ends where the demo ends, on its farewell.
-  if ((flags & kEndAsked) != 0 && !ending_ && control_ != nullptr) {
+  if ((flags & kPageWaitEndAsked) != 0 && !ending_ && control_ != nullptr) {
     ending_ = true;
     control_->FinishUnseen();
   }

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "driver/option_table.h"
-#include "driver/dumps.h"
+#include "host/dumps.h"
 #include "driver/pass.h"
 #include "platform/pc.h"
 

@@ -90,6 +90,26 @@ TEST(CommandLineTest, GivenBadOptionsWhenParsedThenOneLineNamingTheOption) {
   }
 }
 
+// A value past a limit gets a line that says what the limit is.
+TEST(CommandLineTest, GivenAValuePastItsLimitWhenParsedThenTheLineNamesTheLimit) {
+  struct Case {
+    std::string argument;
+    std::string limit;
+  };
+  const Case cases[] = {
+      {"--email=" + std::string(201, 'a'), "1 to 200 printable characters"},
+      {"--passes=2147483648", "1 to 2147483647"},
+      {"--passes=4294967296", "1 to 2147483647"},
+      {"--heap=655361", "0 to 655360"},
+  };
+  for (const Case& c : cases) {
+    const std::string error = ParseCommandLine({c.argument}).error;
+    EXPECT_NE(error.find(c.limit), std::string::npos) << c.argument.substr(0, 20) << " -> " << error;
+  }
+  EXPECT_EQ(ParseCommandLine({"--email=" + std::string(200, 'a')}).error, "");
+  EXPECT_EQ(ParseCommandLine({"--passes=2147483647"}).error, "");
+}
+
 TEST(CommandLineTest, GivenBoundaryValuesWhenParsedThenAccepted) {
   for (const std::string argument : {"--clock=23:59:59.99", "--clock=00:00:00.00", "--heap=0", "--heap=655360",
                                      "--scale=1", "--scale=16", "--passes=1", "--speed=486dx2-66",
@@ -142,8 +162,15 @@ TEST(CommandLineTest, GivenSeekAndUntilValuesWhenParsedThenEachIsAnInstantOrAMar
       {"walk", true, Kind::Mark, 0, "walk"},
       {"interlude", true, Kind::Mark, 0, "interlude"},
       {"mandelbrot", true, Kind::Mark, 0, "mandelbrot"},
-      {"1:60", false}, {"1:5", false}, {"1:05.123", false}, {"-1", false}, {"", false},
-      {"Greetings", false}, {"1:05.", false}, {"1:05x", false}, {"abc", false},
+      {"1:60", false, Kind::Instant, 0, ""},
+      {"1:5", false, Kind::Instant, 0, ""},
+      {"1:05.123", false, Kind::Instant, 0, ""},
+      {"-1", false, Kind::Instant, 0, ""},
+      {"", false, Kind::Instant, 0, ""},
+      {"Greetings", false, Kind::Instant, 0, ""},
+      {"1:05.", false, Kind::Instant, 0, ""},
+      {"1:05x", false, Kind::Instant, 0, ""},
+      {"abc", false, Kind::Instant, 0, ""},
   };
   for (const Case& c : cases) {
     for (const std::string option : {"seek", "until"}) {
@@ -156,8 +183,11 @@ TEST(CommandLineTest, GivenSeekAndUntilValuesWhenParsedThenEachIsAnInstantOrAMar
       ASSERT_EQ(parsed.error, "") << c.value;
       ASSERT_TRUE(target.has_value()) << c.value;
       EXPECT_EQ(target->kind, c.kind) << c.value;
-      if (c.kind == Kind::Instant) EXPECT_EQ(target->instant, c.instant) << c.value;
-      if (c.kind == Kind::Mark) EXPECT_EQ(driver::PassSteps()[target->step].mark, c.mark) << c.value;
+      if (c.kind == Kind::Instant) {
+        EXPECT_EQ(target->instant, c.instant) << c.value;
+      } else {
+        EXPECT_EQ(driver::PassSteps()[target->step].mark, c.mark) << c.value;
+      }
     }
   }
   // --start-at is --seek with a mark, and takes nothing else.

@@ -1,9 +1,11 @@
 // The Node entry runs the WebAssembly build of the core: what it writes and
-// prints must be the native program's, byte for byte.
+// prints must be the native program's, byte for byte, but for the PNGs'
+// compressed streams, which must hold the same picture.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +27,30 @@ using testing_support::ReadBytes;
 using testing_support::ScratchDirectory;
 
 const fs::path kEntry = fs::path(QUORL_WEB_DIR) / "node" / "quorl.js";
+
+// A PNG's chunks with the IDAT stream inflated: the picture and its palette
+// as the file holds them, whatever compressor packed them.
+std::vector<std::uint8_t> PngPicture(const std::vector<std::uint8_t>& png) {
+  std::vector<std::uint8_t> chunks;
+  std::vector<std::uint8_t> packed;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::size_t length = std::size_t{png[at]} << 24 | std::size_t{png[at + 1]} << 16 |
+                               std::size_t{png[at + 2]} << 8 | png[at + 3];
+    const auto data = png.begin() + static_cast<std::ptrdiff_t>(at + 8);
+    if (std::string(png.begin() + static_cast<std::ptrdiff_t>(at + 4), data) == "IDAT") {
+      packed.insert(packed.end(), data, data + static_cast<std::ptrdiff_t>(length));
+    } else {
+      chunks.insert(chunks.end(), data - 4, data + static_cast<std::ptrdiff_t>(length));
+    }
+    at += 12 + length;
+  }
+  std::vector<std::uint8_t> raw(200 * 321 + 1);
+  uLongf raw_size = raw.size();
+  if (uncompress(raw.data(), &raw_size, packed.data(), packed.size()) != Z_OK) return {};
+  raw.resize(raw_size);
+  chunks.insert(chunks.end(), raw.begin(), raw.end());
+  return chunks;
+}
 
 fs::path NodeOnPath() { return testing_support::FindProgram("node"); }
 
@@ -68,13 +94,18 @@ TEST_F(NodeEntryTest, GivenAFixedClockWhenAPassIsDumpedThenEveryDumpAndTheWavMat
 
   int compared = 0;
   for (const auto& entry : fs::directory_iterator(native_dir.path() / "dumps")) {
-    if (entry.path().extension() == ".png") continue;
     const fs::path other = node_dir.path() / "dumps" / entry.path().filename();
     ASSERT_TRUE(fs::exists(other)) << other;
-    EXPECT_EQ(ReadBytes(other), ReadBytes(entry.path())) << entry.path().filename();
+    if (entry.path().extension() == ".png") {
+      const auto picture = PngPicture(ReadBytes(entry.path()));
+      EXPECT_EQ(picture.size(), 13u + 4 + 768 + 4 + 200 * 321 + 4) << entry.path().filename();
+      EXPECT_EQ(PngPicture(ReadBytes(other)), picture) << entry.path().filename();
+    } else {
+      EXPECT_EQ(ReadBytes(other), ReadBytes(entry.path())) << entry.path().filename();
+    }
     ++compared;
   }
-  EXPECT_EQ(compared, 14);  // seven dump points, .vga and .dac each
+  EXPECT_EQ(compared, 21);  // seven dump points, .vga, .dac and .png each
   const auto wav = ReadBytes(node_dir.path() / "pass.wav");
   EXPECT_GT(wav.size(), 44u + 48'000u * 2 * 100);
   EXPECT_TRUE(wav == ReadBytes(native_dir.path() / "pass.wav"));
