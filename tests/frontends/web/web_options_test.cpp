@@ -65,7 +65,7 @@ TEST(WebOptionsTest, GivenABadValueWhenSetThenOneLineNamesItAsTheEntrySpellsIt) 
       {WebEntry::Page, "email", std::string("abc\0def", 7),
        "quorl: bad value for email: 'abc\\x00def' (expected 1 to 200 printable characters without blanks)"},
       {WebEntry::Page, "start-at", std::string("walk\0", 5),
-       "quorl: bad value for start-at: 'walk\\x00' (expected title, greetings, walk or mandelbrot)"},
+       "quorl: bad value for start-at: 'walk\\x00' (expected title, greetings, walk, interlude or mandelbrot)"},
       {WebEntry::Page, "mute", "1\r", "quorl: bad value for mute: '1\\x0D' (expected 1 or 0, or no value)"},
   };
   for (const Case& c : cases) {
