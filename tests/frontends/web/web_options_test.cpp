@@ -58,7 +58,8 @@ TEST(WebOptionsTest, GivenABadValueWhenSetThenOneLineNamesItAsTheEntrySpellsIt) 
       {WebEntry::Page, "email", "a b", "quorl: bad value for email: 'a b' (expected 1 to 200 printable characters without blanks)"},
       {WebEntry::Page, "loop", "yes", "quorl: bad value for loop: 'yes' (expected 1 or 0, or no value)"},
       {WebEntry::Page, "dump", "d", "quorl: unknown option 'dump'"},
-      {WebEntry::Node, "loop", std::nullopt, "quorl: unknown option '--loop' (known: --speed, --clock, --dump, --wav)"},
+      {WebEntry::Node, "loop", std::nullopt, "quorl: unknown option '--loop' (see --help)"},
+      {WebEntry::Node, "help", "1", "quorl: option --help takes no value"},
       {WebEntry::Node, "wav", "", "quorl: bad value for --wav: '' (expected a file name)"},
       {WebEntry::Page, "sp\x1b" "eed", "1", "quorl: unknown option 'sp\\x1Beed'"},
       // A NUL or a control byte is part of the value, and so a bad one.
