@@ -14,6 +14,7 @@
 #include "common/break_signals.h"
 #include "common/command_line.h"
 #include "common/frontend.h"
+#include "common/frontend_table.h"
 #include "common/install_paths.h"
 #include "modules/version.h"
 #include "driver/driver.h"
@@ -26,41 +27,6 @@ namespace {
 
 
 void ErrorLine(const std::string& line) { std::fprintf(stderr, "%s\n", driver::Printable(line).c_str()); }
-
-[[maybe_unused]] bool DisplayAvailable() {
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
-}
-
-std::unique_ptr<frontends::Frontend> ChooseFrontend(const frontends::FrontendSettings& options,
-                                                    frontends::FrontendKind& kind, std::string& error) {
-  using frontends::FrontendKind;
-  if (options.kind) {
-    kind = *options.kind;
-    if (kind == FrontendKind::Window) return frontends::MakeWindowFrontend(options, error);
-    if (kind == FrontendKind::Terminal) return frontends::MakeTerminalFrontend(options, error);
-    return nullptr;
-  }
-#ifdef QUORL_HAVE_SDL2
-  if (DisplayAvailable()) {
-    std::string window_error;
-    if (auto window = frontends::MakeWindowFrontend(options, window_error)) {
-      kind = FrontendKind::Window;
-      return window;
-    }
-  }
-#endif
-  if (::isatty(STDOUT_FILENO) != 0) {
-    std::string terminal_error;
-    if (auto terminal = frontends::MakeTerminalFrontend(options, terminal_error)) {
-      kind = FrontendKind::Terminal;
-      return terminal;
-    }
-  }
-  kind = FrontendKind::Headless;
-  return nullptr;
-}
 
 }  // namespace
 
@@ -110,7 +76,7 @@ int main(int argc, char** argv) {
 
   std::string error;
   frontends::FrontendKind kind = frontends::FrontendKind::Headless;
-  auto frontend = ChooseFrontend(frontend_settings, kind, error);
+  auto frontend = frontends::ChooseFrontend(frontend_settings, kind, error);
   if (!frontend && kind != frontends::FrontendKind::Headless) {
     ErrorLine(error);
     return 2;
