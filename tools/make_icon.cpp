@@ -43,7 +43,6 @@ bool TakeMandelbrot(const std::string& font_directory, Linear& picture) {
   driver::PowerOn(config);
   bool taken = false;
   driver::DriverSettings settings;
-  settings.play_costs = config.costs;
   settings.on_dump_point = [&](std::uint32_t, std::string_view name) {
     if (name != "mandelbrot") return platform::Verdict::GoOn();
     const auto& plane = platform::g_pc.display.plane;
@@ -121,8 +120,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     const std::string path = std::string(argv[2]) + "-" + std::to_string(size) + ".png";
-    if (const std::string error = host::WriteWholeFile(path, *png); !error.empty()) {
-      std::fprintf(stderr, "make_icon: %s\n", error.c_str());
+    if (const host::Status written = host::WriteWholeFile(path, *png); !written) {
+      std::fprintf(stderr, "make_icon: %s\n", written.error().line.c_str());
       return 1;
     }
   }

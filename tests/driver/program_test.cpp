@@ -69,7 +69,7 @@ TEST(ProgramTest, GivenNoFontWhenRunThenFileNotFoundAndExitOne) {
   const auto result = RunProgram(With({"--dump=d", "--dos-dir=."}), dir.path());
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.out, "File not found\n");
-  EXPECT_TRUE(fs::is_empty(dir.path() / "d")) << "graphics mode was never entered";
+  EXPECT_FALSE(fs::exists(dir.path() / "d")) << "graphics mode was never entered, so no dump was made";
 }
 
 // Whatever is not a regular file is refused at once, as a directory is: a
@@ -181,6 +181,9 @@ TEST(ProgramTest, GivenAMistakeThatWouldPassUnnoticedWhenStartedThenExitTwoSayin
       {{"--passes=2"}, "--passes counts the passes of -L"},
       {{"--passes=2", "-l"}, "--passes counts the passes of -L"},
       {{"--wav=speaker.mp3"}, "the name must end in .wav"},
+      {{"--seek=1:00", "--until=0:30"}, "--until must come after --seek"},
+      {{"--seek=walk", "--until=greetings"}, "--until must come after --seek"},
+      {{"--seek=9:00"}, "past the end of the pass"},
   };
   for (const Case& c : cases) {
     ScratchDirectory dir;
