@@ -15,7 +15,7 @@ WEB_PORT ?= 8000
 # acorn parser only where Debian's node-acorn puts its modules.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 
-.PHONY: all setup program build run test bench check package clean web web-build serve-web
+.PHONY: all setup program build run test test-install bench check package clean web web-build serve-web
 
 all: program
 
@@ -48,9 +48,15 @@ run: program
 	@status=0; $(abspath $(BUILD))/quorl $(ARGS) || status=$$?; \
 	  [ $$status -eq 0 ] || [ $$status -eq 1 ] || [ $$status -eq 255 ] || exit $$status
 
-# The page too: the tests run it in Chromium and its Node entry beside the program.
+# The page too: the tests run it in Chromium and its Node entry beside the
+# program. Nothing outside the build trees and temporary directories changes.
 test: build web-build
-	@bash scripts/run_tests.sh $(BUILD) -j $(JOBS)
+	@bash scripts/run_tests.sh $(BUILD) -j $(JOBS) -LE '^system$$'
+
+# The `system` test: the Debian package installed on this machine (as root
+# or through sudo, waiting for apt's lock), played and removed again.
+test-install: build
+	@bash scripts/test_install.sh $(BUILD)
 
 # The Debian package, left in the working directory (cmake/package.cmake).
 package:
