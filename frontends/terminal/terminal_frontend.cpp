@@ -53,6 +53,9 @@ class TerminalFrontend final : public Frontend {
     const bool resized = CheckSize();
     const bool changed = resized || std::memcmp(pixels_.data(), frame.pixels, pixels_.size()) != 0 ||
                          std::memcmp(dac_.data(), frame.dac, dac_.size()) != 0;
+    // A new size stays due until a paint goes out: the frame that saw it
+    // may be one whose paint is dropped.
+    if (resized) size_changed_ = true;
     if (changed) {
       std::memcpy(pixels_.data(), frame.pixels, pixels_.size());
       std::memcpy(dac_.data(), frame.dac, dac_.size());
@@ -70,9 +73,10 @@ class TerminalFrontend final : public Frontend {
     out_.clear();
     if (painter_.fits()) {
       painter_.Paint(pixels_.data(), dac_.data(), out_);
-    } else if (resized) {
+    } else if (size_changed_) {
       PaintTooSmallNotice(columns_, out_);
     }
+    size_changed_ = false;
     output_.Send(out_);
     return platform::Verdict::GoOn();
   }
@@ -203,6 +207,7 @@ class TerminalFrontend final : public Frontend {
   EscapeKey escape_;
   bool on_screen_ = false;
   bool dirty_ = false;
+  bool size_changed_ = false;  // since the last paint
   bool keys_ = false;
   int columns_ = 0;
   int rows_ = 0;
