@@ -51,11 +51,11 @@ class TerminalFrontend final : public Frontend {
     if (EscapePressed()) return platform::Verdict::Stop();
     if (frame.mode != platform::VideoMode::Graphics13h) return platform::Verdict::GoOn();
     const bool resized = CheckSize();
+    // A picture that no longer fits gives way to the notice, painted at the
+    // next paint that the clock and the terminal allow.
+    if (resized) notice_due_ = !painter_.fits();
     const bool changed = resized || std::memcmp(pixels_.data(), frame.pixels, pixels_.size()) != 0 ||
                          std::memcmp(dac_.data(), frame.dac, dac_.size()) != 0;
-    // A new size stays due until a paint goes out: the frame that saw it
-    // may be one whose paint is dropped.
-    if (resized) size_changed_ = true;
     if (changed) {
       std::memcpy(pixels_.data(), frame.pixels, pixels_.size());
       std::memcpy(dac_.data(), frame.dac, dac_.size());
@@ -73,10 +73,10 @@ class TerminalFrontend final : public Frontend {
     out_.clear();
     if (painter_.fits()) {
       painter_.Paint(pixels_.data(), dac_.data(), out_);
-    } else if (size_changed_) {
+    } else if (notice_due_) {
+      notice_due_ = false;
       PaintTooSmallNotice(columns_, out_);
     }
-    size_changed_ = false;
     output_.Send(out_);
     return platform::Verdict::GoOn();
   }
@@ -207,7 +207,7 @@ class TerminalFrontend final : public Frontend {
   EscapeKey escape_;
   bool on_screen_ = false;
   bool dirty_ = false;
-  bool size_changed_ = false;  // since the last paint
+  bool notice_due_ = false;
   bool keys_ = false;
   int columns_ = 0;
   int rows_ = 0;

@@ -44,7 +44,7 @@ bool IsWebOption(WebEntry entry, std::string_view name) {
   if (entry == WebEntry::Page) {
     return name == "start-at" || name == "email" || name == "loop" || name == "help" || name == "mute";
   }
-  return name == "dump" || name == "wav";
+  return name == "dump" || name == "wav" || name == "dos-dir" || name == "help";
 }
 
 std::string SetWebOption(WebOptions& options, WebEntry entry, std::string_view name,
@@ -56,8 +56,11 @@ std::string SetWebOption(WebOptions& options, WebEntry entry, std::string_view n
     bool& flag = name == "loop" ? options.loop : name == "help" ? options.help : options.mute;
     return option.Respelt(SetFlag(flag, option, value));
   }
-  if (!IsWebOption(entry, name)) {
-    return "quorl: unknown option '" + option.Named() + "'" + (node ? " (known: --speed, --clock, --dump, --wav)" : "");
+  if (!IsWebOption(entry, name)) return "quorl: unknown option '" + option.Named() + "'" + (node ? " (see --help)" : "");
+  if (node && name == "help") {
+    if (value) return "quorl: option --help takes no value";
+    options.help = true;
+    return {};
   }
   if (!value) return "quorl: option " + option.Named() + " needs a value (" + option.Named() + "=...)";
   if (name == "wav") {

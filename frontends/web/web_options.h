@@ -4,7 +4,8 @@
 // dump) are the native program's rows, values and messages included.
 //
 // The page takes speed, clock, loop (the demo's -L), help (the demo's -?),
-// start-at, mute and email; the Node entry takes speed, clock, dump and wav.
+// start-at, mute and email; the Node entry takes speed, clock, dos-dir, dump,
+// wav and help.
 // A flag in a URL is on as `?loop` or `?loop=1` and off as `?loop=0`.
 // Names match exactly, as the program's own options do (`Speed` is not
 // `speed`). A URL parameter that is none of the page's is not an error: a

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -69,12 +70,19 @@ class NodeEntryTest : public ::testing::Test {
     return ChildProcess(native, cwd).Wait();
   }
 
+  // As the native runs, with the working directory as the DOS directory.
   ProgramResult RunNode(const std::vector<std::string>& arguments, const fs::path& cwd) const {
-    std::vector<std::string> entry = {kEntry.string()};
-    entry.insert(entry.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> with_dos = {"--dos-dir=."};
+    with_dos.insert(with_dos.end(), arguments.begin(), arguments.end());
+    return RunEntry(kEntry, with_dos, cwd);
+  }
+
+  ProgramResult RunEntry(const fs::path& entry, const std::vector<std::string>& arguments, const fs::path& cwd) const {
+    std::vector<std::string> all = {entry.string()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
     ChildSetup setup;
     setup.program = node_;
-    return ChildProcess(entry, cwd, setup).Wait();
+    return ChildProcess(all, cwd, setup).Wait();
   }
 
   fs::path node_;
@@ -141,6 +149,54 @@ TEST_F(NodeEntryTest, GivenABadValueWhenStartedThenOneLineAndExitCodeTwo) {
     EXPECT_EQ(node.exit_code, 2) << argument;
     EXPECT_EQ(node.err.find('\n'), node.err.size() - 1) << argument << ": " << node.err;
     EXPECT_TRUE(node.out.empty()) << argument;
+  }
+}
+
+TEST_F(NodeEntryTest, GivenNoFontInTheWorkingDirectoryWhenRunThenTheEntryFindsItsOwnOrGivesTheProgramsHint) {
+  ScratchDirectory empty;
+  const ProgramResult beside = RunEntry(kEntry, {"--speed=max", "--clock=12:00:00.00"}, empty.path());
+  EXPECT_EQ(beside.exit_code, 0) << beside.err;
+  EXPECT_NE(beside.out.find("SEE YA - MERVOK"), std::string::npos);
+
+  // A copy of the entry with no font beside it: the demo's own line, then
+  // the program's hint naming both places.
+  ScratchDirectory alone;
+  fs::copy_file(kEntry, alone.path() / "quorl.js");
+  const ProgramResult missing = RunEntry(alone.path() / "quorl.js", {"--speed=max"}, empty.path());
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(missing.out, "File not found\n");
+  const std::string hint = "quorl: BIOSTEXT.DAT, the demo's font, is in none of the working directory (" +
+                           fs::canonical(empty.path()).string() + ") or " + fs::canonical(alone.path()).string() +
+                           "/; run quorl where it is, or name its directory with --dos-dir=DIR\n";
+  EXPECT_EQ(missing.err, hint);
+}
+
+TEST_F(NodeEntryTest, GivenHelpWhenAskedThenEveryOptionIsListed) {
+  ScratchDirectory dir;
+  const ProgramResult help = RunEntry(kEntry, {"--help"}, dir.path());
+  EXPECT_EQ(help.exit_code, 0);
+  for (const char* option : {"--speed=", "--clock=", "--dos-dir=", "--dump=", "--wav=", "--help"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  EXPECT_TRUE(help.err.empty()) << help.err;
+}
+
+TEST_F(NodeEntryTest, GivenASignalWhenRecordingThenTheRunEndsAsABreakAndNoTemporaryFileStays) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    ScratchDirectory dir;
+    dir.AddFont();
+    ChildSetup setup;
+    setup.program = node_;
+    ChildProcess child({kEntry.string(), "--dos-dir=.", "--clock=12:00:00.00", "--wav=cut.wav", "-L"}, dir.path(), setup);
+    child.SleepUntil(1.0);
+    child.Signal(signal_number);
+    const ProgramResult result = child.Wait(std::chrono::seconds(60));
+    EXPECT_EQ(result.exit_code, 255) << signal_number << ": " << result.err;
+    EXPECT_NE(result.err.find("quorl: run cut short: cut.wav holds the first"), std::string::npos) << result.err;
+    EXPECT_GT(fs::file_size(dir.path() / "cut.wav"), 44u) << signal_number;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      EXPECT_NE(entry.path().extension(), ".part") << signal_number << ": " << entry.path();
+    }
   }
 }
 

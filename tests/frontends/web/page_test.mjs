@@ -9,7 +9,7 @@
 // the screenshot of the title goes).
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -315,4 +315,34 @@ test('without the font beside the page the panel says File not found', { skip, t
   assert.equal((await page.$eval('#panel', (e) => e.textContent)).trimEnd(), 'File not found');
   assert.equal(await page.evaluate(() => window.quorl.exitCode), 1);
   });
+});
+
+test('the server moves on from a taken port in one line, and Ctrl+C ends it with 0', { skip, timeout: 30000 }, async () => {
+  const taken = await Serve(web_dir, 0);
+  const port = taken.address().port;
+  const script = new URL('../../../frontends/web/serve.mjs', import.meta.url).pathname;
+  const child = spawn(process.execPath, [script, web_dir, String(port)], { stdio: ['ignore', 'pipe', 'pipe'] });
+  try {
+    let out = '';
+    child.stdout.on('data', (data) => { out += data; });
+    let err = '';
+    child.stderr.on('data', (data) => { err += data; });
+    const deadline = Date.now() + 10000;
+    while (!out.includes('\n') && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 50));
+    const lines = out.split('\n').filter((line) => line !== '');
+    assert.equal(lines.length, 1, out + err);
+    const moved = lines[0].match(/ on http:\/\/localhost:(\d+)\/ \(port (\d+) is taken\); Ctrl\+C ends$/);
+    assert.ok(moved, lines[0]);
+    assert.equal(Number(moved[2]), port);
+    assert.ok(Number(moved[1]) > port, lines[0]);
+    const reply = await fetch(`http://127.0.0.1:${moved[1]}/index.html`);
+    assert.equal(reply.status, 200);
+    const ended = new Promise((resolve) => child.on('exit', (code, signal) => resolve([code, signal])));
+    child.kill('SIGINT');
+    assert.deepEqual(await ended, [0, null]);
+    assert.equal(err, '');
+  } finally {
+    child.kill();
+    taken.close();
+  }
 });
