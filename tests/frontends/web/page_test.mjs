@@ -169,14 +169,25 @@ async function StartSoundServer(directory) {
   return null;
 }
 
-// The browser of `kind`, headless, its downloads into `downloads`.
-async function Launch(kind, downloads, env) {
+// The browser of `kind`, headless, with a home of its own in `directory`:
+// its profile, its crash settings and the saved frames' downloads stay out
+// of the user's.
+async function Launch(kind, directory, downloads, sound_env) {
+  const home = path.join(directory, 'home');
+  fs.mkdirSync(home, { recursive: true });
+  const env = {
+    ...(sound_env || process.env), HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
+  };
   const downloadBehavior = { policy: 'allow', downloadPath: downloads };
   if (kind.name === 'Chromium') {
-    return puppeteer.launch({ executablePath: kind.path, headless: true, args: ['--no-sandbox'], downloadBehavior });
+    return puppeteer.launch({
+      executablePath: kind.path, headless: true, args: ['--no-sandbox'], userDataDir: path.join(home, 'profile'), env,
+      downloadBehavior,
+    });
   }
   return puppeteer.launch({
-    browser: 'firefox', executablePath: kind.path, headless: true, env: env || process.env, downloadBehavior,
+    browser: 'firefox', executablePath: kind.path, headless: true, env, downloadBehavior,
     extraPrefsFirefox: {
       'browser.download.dir': downloads, 'browser.download.folderList': 2, 'browser.download.useDownloadDir': true,
       'media.autoplay.default': 0,
@@ -203,7 +214,7 @@ describe(kind.name, { skip: fs.existsSync(kind.path) ? false : `no ${kind.path} 
   before(async () => {
     fs.mkdirSync(downloads, { recursive: true });
     if (kind.name === 'Firefox') sound_server = await StartSoundServer(path.join(scratch, kind.name));
-    browser = await Launch(kind, downloads, sound_server && sound_server.env);
+    browser = await Launch(kind, path.join(scratch, kind.name), downloads, sound_server && sound_server.env);
   });
   after(async () => {
     if (browser) await browser.close();
