@@ -304,7 +304,7 @@ TEST(OutputsTest, GivenWhatStandsAtTheNamesWhenRunThenExitMessageAndEveryFileAsP
        Join(kFast, {"--dump=new", "--wav=missing/x.wav"}), 2, "missing/x.wav", {{"new", State::Absent}}},
       Case{"a picture that cannot be compressed fails the run and leaves no empty PNG", nullptr,
        Join(kFast, {"--dump=d"}), 3, "cannot compress the picture", {{"d", State::WholePngs}}}
-          .Shell("ulimit -v 9000")
+          .Shell("ulimit -v 8000")
           .LimitsMemory()
           .NativeOnly(),
       // dash counts the limit in 512-byte blocks: five of the WAV's one-second
