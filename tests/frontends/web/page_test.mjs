@@ -385,8 +385,10 @@ describe(kind.name, { skip: fs.existsSync(kind.path) ? false : `no ${kind.path} 
     const page = await browser.newPage();
     try {
       // A device that never opens: the context's resume never settles.
-      await page.evaluateOnNewDocument(() => { AudioContext.prototype.resume = () => new Promise(() => {}); });
-      await page.goto(`http://127.0.0.1:${server.address().port}/?speed=max`);
+      await page.evaluateOnNewDocument(() => {
+        if (window.location.search.includes('never')) AudioContext.prototype.resume = () => new Promise(() => {});
+      });
+      await page.goto(`http://127.0.0.1:${server.address().port}/?speed=max&never`);
       await page.waitForFunction(() => window.quorl && window.quorl.state === 'ready', { timeout: 20000 });
       await page.mouse.click(640, 400);
       await page.waitForFunction(() => window.quorl.framesDrawn > 0);
@@ -411,6 +413,8 @@ describe(kind.name, { skip: fs.existsSync(kind.path) ? false : `no ${kind.path} 
       assert.equal(await SettleOn(page, expected), 0, 'pixels of the hold after ?t= that differ');
       assert.ok(await at() >= 5000, `started at ${await at()} ms`);
       assert.match(await page.$eval('#time', (e) => e.textContent), /^0:0\d \/ \d:\d\d \u00b7 title$/);
+      // The clock waits for the sound's start (Firefox opens its output slowly).
+      await page.waitForFunction(() => ['running', 'suspended', 'silent'].includes(window.quorl.audioState));
 
       await page.keyboard.press(' ');
       await page.waitForFunction(() => document.getElementById('play').textContent === 'Play');
