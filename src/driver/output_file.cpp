@@ -141,7 +141,7 @@ std::string OutputFile::Create(const std::string& path, bool claim) {
                               : directory + "/.quorl-" + std::to_string(::getpid()) + "-" + std::to_string(attempt) +
                                     ".part";
     do {
-      fd_ = ::open(part_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+      fd_ = ::open(part_path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ >= 0) return {};
     if (errno != EEXIST && errno != ENAMETOOLONG) break;
@@ -181,6 +181,14 @@ bool OutputFile::WriteAt(std::int64_t offset, std::span<const std::uint8_t> byte
   }
   size_ = std::max(size_, offset + static_cast<std::int64_t>(bytes.size()));
   return true;
+}
+
+std::int64_t OutputFile::ReadAt(std::int64_t offset, std::span<std::uint8_t> into) const {
+  for (;;) {
+    const ssize_t n = ::pread(fd_, into.data(), into.size(), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    return n;
+  }
 }
 
 bool OutputFile::Write(std::span<const std::uint8_t> bytes) {
