@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/command_line.h"
-#include "driver/output_file.h"
+#include "host/output_file.h"
 #include "driver/pass.h"
 #include "tools/describe.h"
 
@@ -32,10 +32,10 @@ int Emit(const std::string& text, const char* output) {
     std::fputs(text.c_str(), stdout);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }
-  const std::string error = driver::WriteWholeFile(
-      output, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  if (error.empty()) return 0;
-  std::fprintf(stderr, "quorl_describe: %s\n", error.c_str());
+  const host::Status written =
+      host::WriteWholeFile(output, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  if (written) return 0;
+  std::fprintf(stderr, "quorl_describe: %s\n", written.error().line.c_str());
   return 1;
 }
 
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
 
   frontends::CommandLine unused;
   if (what == "dump-points") return Emit(Lines(driver::DumpPointNames()), output);
-  if (what == "start-points") return Emit(Lines(driver::StartPointNames()), output);
+  if (what == "start-points") return Emit(Lines(driver::MarkNames()), output);
   if (what == "bash-completion") return Emit(tools::BashCompletion(frontends::CommandLineTable(unused)), output);
   if (what != "man") return Usage();
 

@@ -1,6 +1,12 @@
 #include "common/advice.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "driver/option_table.h"
+#include "driver/pass.h"
+#include "driver/timeline.h"
 #include "platform/dos.h"
 
 namespace frontends {
@@ -16,7 +22,8 @@ std::string WhyFontFailed(int error) {
   switch (error) {
     case platform::kErrorFileNotFound: return "it vanished or is a dangling link";
     case 4: return "too many files are open";
-    case platform::kErrorAccessDenied: return "access is denied (no read permission, or it is a directory)";
+    case platform::kErrorAccessDenied:
+      return "access is denied (no read permission, or it is not a regular file: a directory, a FIFO or a device)";
     case platform::kErrorReadPastEnd: return "it is shorter than the font's 3,776 bytes";
     default: return "DOS error " + std::to_string(error);
   }
@@ -28,6 +35,34 @@ std::string DemoArgument(const CommandLine& line) {
   platform::Dos dos;
   dos.command_tail = line.demo.CommandTail();
   return dos.ParamStr1();
+}
+
+// --seek and --until in the order of the run, and --seek within it: a run
+// that never reaches its instant would end without a picture.
+std::string CheckTimeline(const CommandLine& line) {
+  using Kind = driver::Target::Kind;
+  const auto& seek = line.demo.seek;
+  const auto& until = line.demo.until;
+  const std::string& preset = line.demo.speed;
+  // A mark's instant as the pass table foretells it.
+  const auto at = [&preset](const driver::Target& target) {
+    if (target.kind == Kind::Instant) return target.instant;
+    const double seconds = driver::PassSeconds(0, preset) - driver::PassSeconds(target.step, preset);
+    return static_cast<platform::Ticks>(seconds * static_cast<double>(platform::kTicksPerSecond));
+  };
+  if (seek && until && at(*until) <= at(*seek)) {
+    return "quorl: --until must come after --seek in the run; give a later --until or an earlier --seek";
+  }
+  const bool endless = DemoArgument(line) == "-L";
+  if (seek && seek->kind == Kind::Instant && !endless) {
+    const double pass_s = driver::PassSeconds(0, line.demo.speed);
+    const auto length = static_cast<platform::Ticks>(pass_s * static_cast<double>(platform::kTicksPerSecond));
+    if (seek->instant >= length) {
+      return "quorl: bad value for --seek: '" + driver::FormatInstant(seek->instant) + "' is past the end of the pass (" +
+             driver::FormatInstant(length) + " at --speed=" + line.demo.speed + "); give -L to seek into later passes";
+    }
+  }
+  return {};
 }
 
 std::string CheckCommandLine(const CommandLine& line) {
@@ -44,6 +79,7 @@ std::string CheckCommandLine(const CommandLine& line) {
              " out";
     }
   }
+  if (const std::string wrong = CheckTimeline(line); !wrong.empty()) return wrong;
   if (const auto& wav = line.frontend.wav_path) {
     const std::size_t dot = wav->rfind('.');
     std::string extension = dot == std::string::npos ? "" : wav->substr(dot);
@@ -70,6 +106,27 @@ std::vector<std::string> StartNotes(const CommandLine& line) {
         "show them");
   }
   return notes;
+}
+
+std::string HeadlessNotice(const CommandLine& line, const std::string& dos_directory) {
+  if (line.frontend.kind || line.frontend.wav_path || line.frontend.record_path || line.demo.dump_directory) {
+    return {};
+  }
+  const std::string argument = DemoArgument(line);
+  if (argument == "-?" || argument == "/?") return {};
+  platform::Dos dos;
+  dos.current_directory = dos_directory;
+  if (!dos.Resolve("BIOSTEXT.DAT")) return {};
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool display_named = (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
+  std::string line_text = "quorl: playing headless, nothing shown: ";
+  line_text += display_named ? "the window cannot open" : "there is no display";
+  line_text += ::isatty(STDOUT_FILENO) != 0 ? " and the terminal cannot be drawn on (TERM unset or dumb)"
+                                            : " and standard output is not a terminal";
+  line_text += "; to watch it, run it with a display, or in a terminal with its output not piped "
+               "(--frontend=terminal)";
+  return line_text;
 }
 
 std::string FontHint(const std::string& dos_directory, platform::FaultSite fault, int error) {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "driver/output_file.h"
+#include "host/output_file.h"
 #include "platform/dac.h"
 #include "platform/display_memory.h"
 #include "platform/retrace.h"
@@ -37,8 +37,9 @@ class GifRecorder final : public Frontend {
   explicit GifRecorder(std::int64_t max_bytes) : max_bytes_(max_bytes) {}
 
   std::string Open(const std::string& path) {
-    if (std::string error = file_.Create(path); !error.empty()) return "quorl: " + error;
-    if (!file_.Write(GifHeader(kGifWidth, kGifHeight))) return "quorl: " + file_.error();
+    if (host::Status created = file_.Create(path); !created) return created.error().Printed();
+    if (host::Status written = file_.Write(GifHeader(kGifWidth, kGifHeight)); !written) return written.error().Printed();
+    written_bytes_ = file_.bytes_written();
     return {};
   }
 
@@ -65,7 +66,7 @@ class GifRecorder final : public Frontend {
     std::string failure_line;
     if (!failed_ && origin_ && !(FramesBefore(run.time) && WriteHeld())) {
       failed_ = true;
-      failure_line = "quorl: " + file_.error();
+      failure_line = failure_.Printed();
     }
     if (frames_ == 0) {
       file_.Discard();
@@ -75,7 +76,9 @@ class GifRecorder final : public Frontend {
     const RecordingEnd end = HowRecordingEnded(run.reason, failed_);
     const std::uint8_t trailer[] = {kGifTrailer};
     const double seconds = static_cast<double>(frames_) / kGifFps;
-    if (file_.Write(trailer) && file_.Commit(end == RecordingEnd::Complete)) {
+    host::Status committed = file_.Write(trailer);
+    if (committed) committed = file_.Commit(end == RecordingEnd::Complete ? host::Ending::Complete : host::Ending::CutShort);
+    if (committed) {
       std::string line = RecordingLine(file_, seconds, end);
       if (stopped_) {
         line += "; it stopped at the " + std::to_string(max_bytes_ / 1'000'000) +
@@ -85,9 +88,9 @@ class GifRecorder final : public Frontend {
       if (failed_before || failure_line.empty()) return platform::Verdict::GoOn();
       return platform::Verdict::OutputFailed(failure_line);
     }
-    const std::string why = failure_line.empty() ? "quorl: " + file_.error() : failure_line;
     file_.Discard();
-    return platform::Verdict::OutputFailed(why + "; " + driver::Printable(file_.path()) + " not written");
+    const std::string lost = CommitFailedLine(committed.error(), file_, seconds, end);
+    return platform::Verdict::OutputFailed(failure_line.empty() ? lost : failure_line + "\n" + lost);
   }
 
   void Close() override { file_.Discard(); }
@@ -95,7 +98,7 @@ class GifRecorder final : public Frontend {
  private:
   platform::Verdict Failed() {
     failed_ = true;
-    return platform::Verdict::OutputFailed("quorl: " + file_.error());
+    return platform::Verdict::OutputFailed(failure_.Printed());
   }
 
   // The frames of 1/50 s whose instants come before `time` show the screen
@@ -190,13 +193,22 @@ class GifRecorder final : public Frontend {
       held_.bytes.clear();
       return true;
     }
-    const bool written = file_.Write(held_.bytes);
+    host::Status written = file_.Write(held_.bytes);
     held_.bytes.clear();
-    return written;
+    if (!written) {
+      failure_ = written.error();
+      // What a failed write left half done goes, so the file ends on a whole frame.
+      (void)file_.Truncate(written_bytes_);
+      return false;
+    }
+    written_bytes_ = file_.bytes_written();
+    return true;
   }
 
   std::int64_t max_bytes_ = kMaxGifBytes;
-  driver::OutputFile file_;
+  host::OutputFile file_;
+  host::Failure failure_;
+  std::int64_t written_bytes_ = 0;  // up to the last whole frame
   std::array<std::uint8_t, kPlaneBytes> screen_{};
   std::array<std::uint8_t, kDacBytes> dac_{};
   std::array<std::uint32_t, kPlaneBytes> shown_{};  // 0: not drawn yet

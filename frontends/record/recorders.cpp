@@ -6,7 +6,8 @@
 
 #include "common/frontend.h"
 #include "common/tee_sink.h"
-#include "driver/output_file.h"
+#include "driver/option_table.h"
+#include "host/output_file.h"
 #include "record/gif_recorder.h"
 #include "record/progress.h"
 #include "record/video_recorder.h"
@@ -24,8 +25,8 @@ std::string LowerCase(std::string text) {
 }
 
 std::string CheckOutputName(const std::string& option, const std::string& path) {
-  const std::string refused = driver::CheckOutputName(path);
-  return refused.empty() ? refused : "quorl: bad value for --" + option + ": " + refused;
+  const host::Status refused = host::CheckOutputName(path);
+  return refused ? std::string() : "quorl: bad value for --" + option + ": " + driver::Printable(refused.error().line);
 }
 
 // The demo's own title screen names it and its maker: "THE QUORL" over
@@ -80,7 +81,7 @@ std::unique_ptr<Frontend> MakeRecorders(const FrontendSettings& options, std::si
   if (options.wav_path) {
     error = CheckOutputName("wav", *options.wav_path);
     if (!error.empty()) return nullptr;
-    if (options.record_path && driver::SameFile(*options.wav_path, *options.record_path)) {
+    if (options.record_path && host::SameFile(*options.wav_path, *options.record_path)) {
       error = "quorl: --wav and --record name the same file '" + *options.wav_path + "'";
       return nullptr;
     }

@@ -50,8 +50,6 @@ struct VideoOutput::Codecs {
     std::string title;
   };
   std::vector<Chapter> chapters;
-  // The file read back, for a container that moves its index to the front.
-  const driver::OutputFile* file = nullptr;
 
   // H.264 through x264. An unchanged picture goes out as a repeat frame
   // where the stream allows.

@@ -21,41 +21,49 @@ std::string AvErrorText(int av_error) {
 }
 
 int WritePacket(void* opaque, std::uint8_t* buffer, int size) {
-  auto* file = static_cast<driver::OutputFile*>(opaque);
-  if (!file->Write(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(size)))) {
-    return errno != 0 ? AVERROR(errno) : AVERROR(EIO);
+  auto* io = static_cast<VideoOutput::FileIo*>(opaque);
+  host::Status written = io->file.Write(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(size)));
+  if (!written) {
+    const int error_number = written.error().error_number;
+    if (!io->failure) io->failure = written.error();
+    return AVERROR(error_number != 0 ? error_number : EIO);
   }
   return size;
 }
 
 std::int64_t SeekPacket(void* opaque, std::int64_t offset, int whence) {
-  auto* file = static_cast<driver::OutputFile*>(opaque);
-  if (whence & AVSEEK_SIZE) return file->bytes_written();
-  return file->Seek(offset, whence & ~AVSEEK_FORCE);
+  auto* io = static_cast<VideoOutput::FileIo*>(opaque);
+  if (whence & AVSEEK_SIZE) return io->file.bytes_written();
+  host::Result<std::int64_t> position = io->file.Seek(offset, whence & ~AVSEEK_FORCE);
+  return position ? *position : AVERROR(EINVAL);
 }
 
 // Reading the file back, for the MP4's index moved to the front: a
 // position of its own over the same file.
 struct ReadBack {
-  const driver::OutputFile* file = nullptr;
+  VideoOutput::FileIo* io = nullptr;
   std::int64_t position = 0;
 };
 
 int ReadPacket(void* opaque, std::uint8_t* buffer, int size) {
   auto* back = static_cast<ReadBack*>(opaque);
-  const std::int64_t n = back->file->ReadAt(back->position, std::span(buffer, static_cast<std::size_t>(size)));
-  if (n < 0) return AVERROR(errno != 0 ? errno : EIO);
-  if (n == 0) return AVERROR_EOF;
-  back->position += n;
-  return static_cast<int>(n);
+  const host::Result<std::int64_t> n =
+      back->io->file.ReadAt(back->position, std::span(buffer, static_cast<std::size_t>(size)));
+  if (!n) {
+    if (!back->io->failure) back->io->failure = n.error();
+    return AVERROR(n.error().error_number != 0 ? n.error().error_number : EIO);
+  }
+  if (*n == 0) return AVERROR_EOF;
+  back->position += *n;
+  return static_cast<int>(*n);
 }
 
 std::int64_t SeekBack(void* opaque, std::int64_t offset, int whence) {
   auto* back = static_cast<ReadBack*>(opaque);
-  if (whence & AVSEEK_SIZE) return back->file->bytes_written();
+  const std::int64_t size = back->io->file.bytes_written();
+  if (whence & AVSEEK_SIZE) return size;
   whence &= ~AVSEEK_FORCE;
-  const std::int64_t target =
-      whence == SEEK_SET ? offset : whence == SEEK_CUR ? back->position + offset : back->file->bytes_written() + offset;
+  const std::int64_t target = whence == SEEK_SET ? offset : whence == SEEK_CUR ? back->position + offset : size + offset;
   if (target < 0) return -1;
   back->position = target;
   return target;
@@ -64,9 +72,9 @@ std::int64_t SeekBack(void* opaque, std::int64_t offset, int whence) {
 // The muxer asks for the file it is writing, to read: no other name is
 // opened.
 int OpenBack(AVFormatContext* format, AVIOContext** pb, const char*, int flags, AVDictionary**) {
-  const auto* file = static_cast<const driver::OutputFile*>(format->opaque);
-  if (flags != AVIO_FLAG_READ || file == nullptr) return AVERROR(EPERM);
-  auto* back = new ReadBack{file, 0};
+  auto* io = static_cast<VideoOutput::FileIo*>(format->opaque);
+  if (flags != AVIO_FLAG_READ || io == nullptr) return AVERROR(EPERM);
+  auto* back = new ReadBack{io, 0};
   auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes));
   *pb = buffer == nullptr ? nullptr : avio_alloc_context(buffer, kIoBufferBytes, 0, back, ReadPacket, nullptr, SeekBack);
   if (*pb == nullptr) {
@@ -96,10 +104,10 @@ VideoOutput::~VideoOutput() = default;
 
 bool VideoOutput::Fail(const std::string& what, int av_error) {
   // A failed write already has the system's reason; FFmpeg's code adds nothing.
-  if (!file_.error().empty()) {
-    error_ = "quorl: " + file_.error();
+  if (io_.failure) {
+    error_ = io_.failure->Printed();
   } else {
-    error_ = "quorl: cannot record " + file_.path() + ": " + what;
+    error_ = "quorl: cannot record " + io_.file.path() + ": " + what;
     if (av_error < 0) error_ += ": " + AvErrorText(av_error);
   }
   return false;
@@ -108,7 +116,8 @@ bool VideoOutput::Fail(const std::string& what, int av_error) {
 std::string VideoOutput::Open(const std::string& path, const VideoSettings& settings) {
   // Failures come back as codes and are told in one line of our own.
   av_log_set_level(AV_LOG_FATAL);
-  if (std::string error = file_.Create(path); !error.empty()) return "quorl: " + error;
+  io_.failure.reset();
+  if (host::Status created = io_.file.Create(path); !created) return created.error().Printed();
   av_ = std::make_unique<Codecs>();
   Codecs& av = *av_;
   av.size = settings.size;
@@ -119,7 +128,7 @@ std::string VideoOutput::Open(const std::string& path, const VideoSettings& sett
     return error_;
   }
   auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes));
-  av.io = avio_alloc_context(buffer, kIoBufferBytes, 1, &file_, nullptr, WritePacket, SeekPacket);
+  av.io = avio_alloc_context(buffer, kIoBufferBytes, 1, &io_, nullptr, WritePacket, SeekPacket);
   if (buffer == nullptr || av.io == nullptr) {
     if (av.io == nullptr) av_free(buffer);
     Fail("out of memory", 0);
@@ -127,7 +136,7 @@ std::string VideoOutput::Open(const std::string& path, const VideoSettings& sett
   }
   av.format->pb = av.io;
   av.format->flags |= AVFMT_FLAG_CUSTOM_IO;
-  av.format->opaque = &file_;
+  av.format->opaque = &io_;
   av.format->io_open = OpenBack;
   av.format->io_close2 = CloseBack;
   av.video_time_base = settings.fps != 0 ? AVRational{1, settings.fps}
@@ -275,7 +284,11 @@ bool VideoOutput::Finish(bool complete) {
   avio_flush(av.io);
   if (av.io->error < 0) return Fail("write failed", av.io->error);
   av_.reset();
-  if (!file_.Commit(complete)) return Fail("", 0);
+  if (host::Status committed = io_.file.Commit(complete ? host::Ending::Complete : host::Ending::CutShort);
+      !committed) {
+    io_.failure = committed.error();
+    return Fail("", 0);
+  }
   return true;
 }
 
@@ -316,7 +329,7 @@ void VideoOutput::AddChapters() {
 
 void VideoOutput::Discard() {
   av_.reset();
-  file_.Discard();
+  io_.file.Discard();
 }
 
 }  // namespace frontends

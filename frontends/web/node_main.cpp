@@ -1,36 +1,42 @@
 // The Node entry: the same WebAssembly core run headless from a command
-// line, with --speed, --clock, --dump=DIR (P-NAME.vga and P-NAME.dac) and
-// --wav=FILE, so that its dumps and sound can be set beside the native
-// program's. Arguments that are not options form the DOS command tail.
+// line, with --speed, --clock, --dos-dir, --dump=DIR and --wav=FILE, so that
+// its dumps (written by the program's own code) and sound can be set beside
+// the native program's. Arguments that are not options form the DOS command
+// tail. It finds the font, checks its outputs, takes breaks from signals
+// and ends a run as the program does (node_host.h).
+
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "common/tee_sink.h"
 #include "driver/driver.h"
-#include "driver/dumps.h"
-#include "platform/pc.h"
-#include "driver/output_file.h"
+#include "host/dumps.h"
+#include "session/session.h"
 #include "record/wav_recorder.h"
+#include "common/advice.h"
+#include "web/node_host.h"
 #include "web/web_options.h"
 
 namespace {
 
 void ErrorLine(const std::string& line) { std::fprintf(stderr, "%s\n", driver::Printable(line).c_str()); }
 
-// P-NAME.vga and P-NAME.dac: display memory and the DAC as they stand.
-std::string WriteDump(const std::string& directory, std::uint32_t pass, std::string_view name) {
-  const platform::Pc& p = platform::g_pc;
-  const std::string stem = directory + "/" + std::to_string(pass) + "-" + std::string(name);
-  std::string error = driver::WriteWholeFile(stem + ".vga", std::span(p.display.plane.data(), platform::kPlaneBytes));
-  if (error.empty()) error = driver::WriteWholeFile(stem + ".dac", std::span(p.dac.registers));
-  return error.empty() ? error : "quorl: " + error;
+// --help on standard output; a write that fails is the program's disk
+// write error, or a break when a signal cut it.
+int PrintHelp() {
+  const std::string text = frontends::NodeHelp();
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    if (platform::BreakPending()) return platform::kExitBreak;
+    ErrorLine("quorl: cannot write to standard output");
+    return platform::kErrorDiskWrite;
+  }
+  return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   frontends::WebOptions options;
   std::string command_tail;
   for (int i = 1; i < argc; ++i) {
@@ -48,14 +54,36 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const auto& dump_directory = options.demo.dump_directory;
-  if (dump_directory) {
-    if (const std::string error = driver::PrepareOutputDirectory(*dump_directory); !error.empty()) {
-      ErrorLine(error);
-      return 2;
-    }
+  if (options.help) return PrintHelp();
+
+  const std::string& given = options.demo.dos_directory;
+  struct stat info {};
+  if (options.demo.dos_directory_given && (::stat(given.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
+    ErrorLine("quorl: bad value for --dos-dir: '" + given + "' is not a directory");
+    return 2;
   }
-  frontends::TeeSink sinks;
+  const frontends::DosDirectoryChoice dos_directory =
+      frontends::ChooseNodeDosDirectory(options.demo.dos_directory_given ? std::optional(given) : std::nullopt);
+  if (const std::string mistake = frontends::CheckNodeOutputs(options, dos_directory.directory); !mistake.empty()) {
+    ErrorLine(mistake);
+    return 2;
+  }
+  const auto& dump_directory = options.demo.dump_directory;
+  session::SessionConfig config;
+  config.pc.costs = options.Costs();
+  config.pc.dos_directory = dos_directory.directory;
+  config.pc.command_tail = command_tail;
+  config.pc.fixed_clock = options.demo.clock;
+  config.preset = options.demo.speed;
+  bool font_missing = false;
+  config.driver.on_font_missing = [&font_missing] { font_missing = true; };
+  config.driver.on_dump_point = [&](std::uint32_t pass, std::string_view name) {
+    if (!dump_directory) return platform::Verdict::GoOn();
+    const host::Status written = host::WriteDump(*dump_directory, pass, name);
+    return written ? platform::Verdict::GoOn() : platform::Verdict::OutputFailed(written.error().Printed());
+  };
+  session::Session run(std::move(config));
+  run.Add(frontends::MakeEventLoopTurns());
   if (options.wav_path) {
     std::string error;
     auto wav = frontends::MakeWavRecorder(*options.wav_path, error);
@@ -63,35 +91,25 @@ int main(int argc, char** argv) {
       ErrorLine(error);
       return 2;
     }
-    sinks.Add(std::move(wav));
+    run.Add(std::move(wav));
   }
-
-  platform::PcConfig config;
-  config.costs = options.Costs();
-  config.command_tail = command_tail;
-  config.fixed_clock = options.demo.clock;
-  config.sink = sinks.empty() ? nullptr : &sinks;
-  driver::PowerOn(config);
-
-  driver::DriverSettings settings;
-  settings.play_costs = config.costs;
-  settings.on_dump_point = [&](std::uint32_t pass, std::string_view name) {
-    if (!dump_directory) return platform::Verdict::GoOn();
-    std::string failure = WriteDump(*dump_directory, pass, name);
-    return failure.empty() ? platform::Verdict::GoOn() : platform::Verdict::OutputFailed(std::move(failure));
-  };
-
-  driver::RunOutcome ending = driver::PlayToTheEnd(settings);
-  const platform::Verdict finished = platform::EndRun(ending.reason);
-  sinks.Close();
-  if (ending.on_console) {
-    platform::g_pc.console.WriteLine(platform::g_pc.display, ending.line);
-  } else if (!ending.line.empty()) {
-    ErrorLine(ending.line);
+  driver::RunOutcome ending = run.Play();
+  std::string hint;
+  if (font_missing) {
+    hint = frontends::FontNotFoundHint(dos_directory);
+  } else if (ending.fault) {
+    hint = frontends::FontHint(dos_directory.directory, *ending.fault, ending.exit_code);
   }
-  if (finished.kind == platform::Verdict::Kind::OutputFailed) {
-    ErrorLine(finished.message);
-    if (ending.reason == platform::EndReason::Completed) ending.exit_code = driver::kExitOutputFailure;
-  }
-  return ending.exit_code;
+  return run.End(std::move(ending), hint);
+}
+
+}  // namespace
+
+// The run turns Node's event loop through Asyncify, so main may return
+// after it was suspended: the exit code is given to exit() itself.
+int main(int argc, char** argv) {
+  frontends::InstallNodeBreakSignals();
+  const int code = Main(argc, argv);
+  std::fflush(stdout);
+  std::exit(code);
 }

@@ -7,8 +7,7 @@
 
 #include <string>
 
-#include "driver/driver.h"
-#include "platform/pc.h"
+#include "session/session.h"
 #include "web/frame_view.h"
 #include "web/page_player.h"
 #include "web/web_options.h"
@@ -19,54 +18,51 @@ namespace {
 constexpr const char* kDosDirectory = "/dos";
 
 frontends::WebOptions g_options;
+// The run that plays, while it plays: the page's controls act on it.
+session::Session* g_run = nullptr;
+session::PlayState g_state;
 frontends::FrameView g_view;
 std::string g_error;
 
-platform::PcConfig PowerOnConfig(const std::string& command_tail, platform::FrameSink* sink) {
-  platform::PcConfig config;
-  config.costs = g_options.Costs();
-  config.dos_directory = kDosDirectory;
-  config.command_tail = command_tail;
-  config.fixed_clock = g_options.demo.clock;
-  config.sink = sink;
+session::SessionConfig RunConfig(const std::string& command_tail) {
+  session::SessionConfig config;
+  config.pc.costs = g_options.Costs();
+  config.pc.dos_directory = kDosDirectory;
+  config.pc.command_tail = command_tail;
+  config.pc.fixed_clock = g_options.demo.clock;
+  config.driver.email = g_options.demo.email;
+  config.preset = g_options.demo.speed;
   return config;
 }
 
 // The picture as the title scene leaves it, taken by a run of the title at
 // no processor cost that shows, sounds and prints nothing.
 void TakeTitleStill() {
-  platform::PcConfig config = PowerOnConfig("", nullptr);
-  config.console_fd = -1;
-  config.costs = platform::CostsForPreset("max").value();
-  driver::PowerOn(config);
-  driver::DriverSettings settings;
-  settings.play_costs = platform::g_pc.costs;
-  settings.on_dump_point = [](std::uint32_t, std::string_view name) {
-    if (name != "title") return platform::Verdict::GoOn();
-    const platform::Pc& p = platform::g_pc;
-    platform::Frame frame;
-    frame.mode = p.display.mode;
-    frame.pixels = p.display.plane.data();
-    frame.dac = p.dac.registers.data();
-    frame.text = p.display.text.data();
-    g_view.Take(frame);
-    return platform::Verdict::Stop();
-  };
-  try {
-    driver::RunDriver(settings);
-  } catch (const platform::RuntimeFault&) {
-  } catch (const platform::BreakRequested&) {
-  }
+  session::SessionConfig config = RunConfig("");
+  config.pc.console_fd = -1;
+  config.pc.costs = platform::CostsForPreset("max").value();
+  config.until = driver::ParseTarget("greetings");
+  session::Session still(std::move(config));
+  still.Play();
+  g_view.Take(session::Session::Screen());
 }
 
 }  // namespace
 
 extern "C" {
 
-// Sets one URL parameter; returns nullptr or the line that says what is wrong.
-EMSCRIPTEN_KEEPALIVE const char* quorl_set_option(const char* name, const char* value, int has_value) {
-  g_error = frontends::SetWebOption(g_options, frontends::WebEntry::Page, name,
-                                    has_value != 0 ? std::optional<std::string_view>(value) : std::nullopt);
+// Sets one URL parameter, given as bytes and lengths so that a NUL in a
+// value reaches the value's rules (a value_length below 0: no value).
+// Returns nullptr when set, "" when the parameter is not the page's (the
+// page ignores it), or the line that says what is wrong.
+EMSCRIPTEN_KEEPALIVE const char* quorl_set_option(const char* name, int name_length, const char* value,
+                                                  int value_length) {
+  const std::string_view option(name, static_cast<std::size_t>(name_length));
+  if (!frontends::IsWebOption(frontends::WebEntry::Page, option)) return "";
+  g_error = frontends::SetWebOption(
+      g_options, frontends::WebEntry::Page, option,
+      value_length >= 0 ? std::optional<std::string_view>(std::string_view(value, static_cast<std::size_t>(value_length)))
+                        : std::nullopt);
   return g_error.empty() ? nullptr : g_error.c_str();
 }
 
@@ -81,22 +77,67 @@ EMSCRIPTEN_KEEPALIVE int quorl_muted() { return g_options.mute ? 1 : 0; }
 // Plays the demo from power-on; returns its exit code. The view ends on the
 // text screen, where the console's lines are.
 EMSCRIPTEN_KEEPALIVE int quorl_run() {
-  driver::DriverSettings settings;
-  frontends::PagePlayer player(g_view, settings, g_options.mute);
-  frontends::PageSink sink(player);
-  const platform::PcConfig config = PowerOnConfig(g_options.CommandTail(), &sink);
-  driver::PowerOn(config);
-  settings.email = g_options.demo.email;
-  settings.start_step = g_options.demo.start_step;
-  settings.play_costs = config.costs;
-  settings.on_step = [&player](std::uint32_t pass, std::size_t) { player.OnStep(pass); };
+  session::SessionConfig config = RunConfig(g_options.CommandTail());
+  config.seek = g_options.demo.seek;
+  config.until = g_options.demo.until;
+  config.loop = g_options.CommandTail() == " -L";
+  session::Session run(std::move(config));
+  run.Add(std::make_unique<frontends::PagePlayer>(g_view, g_options.mute));
+  g_run = &run;
+  driver::RunOutcome ending = run.Play();
+  g_run = nullptr;
+  const int exit_code = run.End(std::move(ending), {});
+  const platform::Frame screen = session::Session::Screen();
+  g_view.TakeText(screen.text, screen.dac);
+  return exit_code;
+}
 
-  const driver::RunOutcome ending = driver::PlayToTheEnd(settings);
-  platform::EndRun(ending.reason);
-  platform::Pc& p = platform::g_pc;
-  if (!ending.line.empty()) p.console.WriteLine(p.display, ending.line);
-  g_view.TakeText(p.display.text.data(), p.dac.registers.data());
-  return ending.exit_code;
+// The controls: each acts after the frame on show, as the window's keys do.
+EMSCRIPTEN_KEEPALIVE void quorl_set_paused(int paused) {
+  if (g_run != nullptr) g_run->SetPaused(paused != 0);
+}
+EMSCRIPTEN_KEEPALIVE void quorl_step(int frames) {
+  if (g_run != nullptr) g_run->Step(frames);
+}
+EMSCRIPTEN_KEEPALIVE void quorl_seek_ms(double ms) {
+  if (g_run != nullptr) g_run->SeekTo(static_cast<platform::Ticks>(ms * static_cast<double>(platform::kTicksPerMs)));
+}
+EMSCRIPTEN_KEEPALIVE void quorl_seek_by(double seconds) {
+  if (g_run != nullptr) g_run->SeekBy(seconds);
+}
+EMSCRIPTEN_KEEPALIVE void quorl_seek_mark(int direction) {
+  if (g_run != nullptr) g_run->SeekMark(direction);
+}
+EMSCRIPTEN_KEEPALIVE void quorl_seek_pass_start() {
+  if (g_run != nullptr) g_run->SeekPassStart();
+}
+
+// The timeline as it stands: quorl_state() takes it and says whether a run
+// plays; the getters read what it took.
+EMSCRIPTEN_KEEPALIVE int quorl_state() {
+  if (g_run == nullptr) return 0;
+  g_state = g_run->State();
+  return 1;
+}
+EMSCRIPTEN_KEEPALIVE double quorl_state_now_ms() { return static_cast<double>(g_state.now) / platform::kTicksPerMs; }
+EMSCRIPTEN_KEEPALIVE double quorl_state_length_ms() {
+  return static_cast<double>(g_state.length) / platform::kTicksPerMs;
+}
+EMSCRIPTEN_KEEPALIVE int quorl_state_paused() { return g_state.paused ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int quorl_state_pass() { return static_cast<int>(g_state.pass); }
+EMSCRIPTEN_KEEPALIVE const char* quorl_state_scene() {
+  static std::string scene;
+  scene = std::string(g_state.scene);
+  return scene.c_str();
+}
+EMSCRIPTEN_KEEPALIVE int quorl_state_marks() { return static_cast<int>(g_state.marks.size()); }
+EMSCRIPTEN_KEEPALIVE double quorl_state_mark_ms(int i) {
+  return static_cast<double>(g_state.marks.at(static_cast<std::size_t>(i)).time) / platform::kTicksPerMs;
+}
+EMSCRIPTEN_KEEPALIVE const char* quorl_state_mark_name(int i) {
+  static std::string name;
+  name = std::string(g_state.marks.at(static_cast<std::size_t>(i)).name);
+  return name.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE int quorl_view_graphics() { return g_view.graphics() ? 1 : 0; }

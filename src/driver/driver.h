@@ -19,10 +19,6 @@ struct DriverSettings {
   std::string email = kDefaultEmail;
   // With -L: end after this many passes as a single pass ends.
   std::optional<std::uint32_t> passes;
-  // Run at no processor cost and with frames marked as skipped until the
-  // pass reaches the start point of this step (an index into PassSteps()).
-  std::size_t start_step = 0;
-  platform::CostTable play_costs{};
   // Called at each dump point with the pass number (from 1) and its name;
   // an OutputFailed verdict ends the run as platform::SinkFailed.
   std::function<platform::Verdict(std::uint32_t, std::string_view)> on_dump_point;
@@ -42,6 +38,9 @@ void PowerOn(const platform::PcConfig& config);
 // faults, breaks and a sink's failure leave as platform::RuntimeFault,
 // platform::BreakRequested and platform::SinkFailed.
 int RunDriver(const DriverSettings& settings);
+
+// A dump or recording could not be written: the run ends with this exit code.
+inline constexpr int kExitOutputFailure = 3;
 
 // The host itself failed the run (out of memory, an internal error).
 inline constexpr int kExitHostFailure = 70;

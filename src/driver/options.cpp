@@ -19,8 +19,10 @@ bool TwoDigits(std::string_view text, int max, std::uint8_t& out) {
 }
 
 // The address is printed on the console: printable ASCII without blanks.
+constexpr std::size_t kMaxEmailLength = 200;
+
 bool ValidEmail(std::string_view text) {
-  if (text.empty() || text.size() > 200) return false;
+  if (text.empty() || text.size() > kMaxEmailLength) return false;
   for (const char c : text) {
     if (c <= ' ' || c > '~') return false;
   }
@@ -70,7 +72,7 @@ std::string Options::CommandTail() const {
 
 OptionTable DemoOptionTable(Options& o) {
   const std::vector<std::string> speeds = SpeedNames();
-  const std::vector<std::string> starts = StartPointNames();
+  const std::vector<std::string> marks = MarkNames();
   OptionTable table;
   table.push_back({"speed", Joined(speeds, "|"),
                    "the emulated processor for unpaced work (default " + std::string(platform::DefaultPresetName()) +
@@ -110,7 +112,7 @@ OptionTable DemoOptionTable(Options& o) {
                    [&o](const std::string& value) {
                      std::uint32_t passes = 0;
                      if (!ParseWhole<std::uint32_t>(value, 1, std::numeric_limits<std::int32_t>::max(), passes)) {
-                       return BadValue("passes", value, "a whole number of passes, 1 or more");
+                       return BadValue("passes", value, "a whole number of passes, 1 to 2147483647");
                      }
                      o.passes = passes;
                      return std::string();
@@ -119,13 +121,29 @@ OptionTable DemoOptionTable(Options& o) {
                                       Joined(DumpPointNames(), ", ") + "; P is the pass)",
                    {}, NonEmpty("dump", "a directory", [&o](const std::string& v) { o.dump_directory = v; })});
   table.push_back({"email", "ADDRESS", "the contact address of the farewell", {}, [&o](const std::string& value) {
-                     if (!ValidEmail(value)) return BadValue("email", value, "printable characters without blanks");
+                     if (!ValidEmail(value)) {
+                       return BadValue("email", value,
+                                       "1 to " + std::to_string(kMaxEmailLength) +
+                                           " printable characters without blanks");
+                     }
                      o.email = value;
                      return std::string();
                    }});
-  table.push_back({"start-at", Joined(starts, "|"), "run ahead with no picture and no sound, then play from there",
-                   starts, [&o](const std::string& value) {
-                     o.start_step = StepOfStartPoint(value);
+  const auto instant = [marks](const char* name, std::optional<Target>& into) {
+    return [&into, name, marks](const std::string& value) {
+      const auto target = ParseTarget(value);
+      if (!target) return BadValue(name, value, "M:SS.ss, seconds, or a mark: " + Joined(marks, ", "));
+      into = target;
+      return std::string();
+    };
+  };
+  table.push_back({"seek", "TIME|MARK", "start at an instant (M:SS.ss, seconds) or a mark (" + Joined(marks, ", ") +
+                                            "); what comes before runs unseen and unheard",
+                   {}, instant("seek", o.seek)});
+  table.push_back({"until", "TIME|MARK", "end there, as a completed run ends", {}, instant("until", o.until)});
+  table.push_back({"start-at", Joined(marks, "|"), "the same as --seek with a mark", marks,
+                   [&o](const std::string& value) {
+                     o.seek = ParseTarget(value);
                      return std::string();
                    }});
   return table;

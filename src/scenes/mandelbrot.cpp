@@ -1,5 +1,8 @@
 #include "scenes/mandelbrot.h"
 
+#include <optional>
+#include <vector>
+
 #include "platform/pc.h"
 #include "scenes/scenes.h"
 #include "toolkit/palette.h"
@@ -93,10 +96,23 @@ void Scan(const View& view) {
   std::vector<std::int16_t> columns;
   for (const Real48 cr : cr_values) columns.push_back(PositionOf(cr, view.x_min, view.span_x, view.columns));
 
-  EscapeRows escapes(cr_values, ci_values);
+  // The view never changes, so the escapes are computed once per process
+  // and kept for later passes and for runs played again from power-on. The
+  // rows are kept as the scan reaches them: a scan cut short keeps its rows
+  // too, and the next one computes only the rest.
+  static std::vector<std::uint8_t> kept;
+  const std::size_t width = cr_values.size();
+  kept.reserve(width * ci_values.size());
+  const std::size_t known = kept.size() / width;
+  std::optional<EscapeRows> escapes;
+  if (known < ci_values.size()) escapes.emplace(cr_values, std::span(ci_values).subspan(known));
   for (std::size_t r = 0; r < ci_values.size(); ++r) {
     const std::int16_t row = PositionOf(ci_values[r], view.y_min, view.span_y, view.rows);
-    const std::span<const std::uint8_t> iterations = escapes.Row(r);
+    if (r >= kept.size() / width) {
+      const std::span<const std::uint8_t> computed = escapes->Row(r - known);
+      kept.insert(kept.end(), computed.begin(), computed.end());
+    }
+    const std::span<const std::uint8_t> iterations(&kept[r * width], width);
     platform::Charge(costs.row_start);
     for (std::size_t k = 0; k < cr_values.size(); ++k) {
       const std::uint8_t j = iterations[k];
@@ -125,7 +141,7 @@ bool TriggersRotation(std::int16_t column, std::int16_t row) {
   return offset % 160 == 0;
 }
 
-void MandelbrotScene() {
+void MandelbrotScan() {
   platform::Charge(PriceOf(Cost::RealAdd, 4) + PriceOf(Cost::RealDiv, 2));
   const View view;
   vga::CreateBackBuffer();
@@ -133,11 +149,19 @@ void MandelbrotScene() {
   Scan(view);
   vga::CopySurface(vga::BackBuffer, vga::DisplaySurface);
   vga::ReleaseBackBuffer();
+}
+
+void MandelbrotRotation() {
   // 0 to 1,000 inclusive: 1,001 rotations of two retrace periods each.
   for (std::int32_t step = 0; step <= 1000; ++step) {
     vga::WaitVerticalRetrace();
     toolkit::RotatePalette();
   }
+}
+
+void MandelbrotScene() {
+  MandelbrotScan();
+  MandelbrotRotation();
 }
 
 }  // namespace scenes
