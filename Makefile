@@ -11,6 +11,8 @@ SHELL := /bin/bash
 # The page: built to WebAssembly in $(WEB_BUILD), written to build-web/.
 WEB_BUILD ?= build-wasm
 WEB_PORT ?= 8000
+# 0.0.0.0 serves the page to the local network too (a phone on the same Wi-Fi).
+WEB_HOST ?= 127.0.0.1
 # Debian's em++ runs its JavaScript optimiser under Node, which finds the
 # acorn parser only where Debian's node-acorn puts its modules.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
@@ -60,9 +62,10 @@ web-build:
 	  -DQUORL_WEB_OUTPUT=$(CURDIR)/build-web >/dev/null
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
-# build-web/ on http://localhost:$(WEB_PORT)/ for trying the page.
+# build-web/ on http://localhost:$(WEB_PORT)/ for trying the page (the next
+# free port when that one is taken). Ctrl+C ends it, and make with it.
 serve-web: web
-	node frontends/web/serve.mjs build-web $(WEB_PORT)
+	@node frontends/web/serve.mjs build-web $(WEB_PORT) $(WEB_HOST)
 
 bench: build web-build
 	$(BUILD)/quorl_bench

@@ -18,8 +18,8 @@
 #include "common/tee_sink.h"
 #include "modules/version.h"
 #include "driver/driver.h"
-#include "driver/dumps.h"
-#include "driver/output_file.h"
+#include "host/dumps.h"
+#include "host/output_file.h"
 #include "platform/pc.h"
 
 namespace {
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
   if (const auto font = dos.Resolve("BIOSTEXT.DAT")) {
     for (const auto& [option, path] : {std::pair{"wav", frontend_settings.wav_path},
                                        std::pair{"record", frontend_settings.record_path}}) {
-      if (path && driver::SameFile(*path, *font)) {
+      if (path && host::SameFile(*path, *font)) {
         ErrorLine(std::string("quorl: bad value for --") + option + ": '" + *path +
                   "' is the demo's font; choose another file name");
         return 2;
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     }
   }
   if (options.dump_directory) {
-    const std::string error = driver::PrepareOutputDirectory(*options.dump_directory);
+    const std::string error = host::PrepareOutputDirectory(*options.dump_directory);
     if (!error.empty()) {
       ErrorLine(error);
       return 2;
@@ -167,6 +167,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   for (const std::string& note : frontends::StartNotes(command_line)) ErrorLine(note);
+  if (kind == frontends::FrontendKind::Headless) {
+    if (const std::string notice = frontends::HeadlessNotice(command_line, dos_directory.directory); !notice.empty()) {
+      ErrorLine(notice);
+    }
+  }
   // The front end first: at the end of the run it gives a terminal back
   // before the recorders say what they wrote.
   frontends::TeeSink sinks;
@@ -194,7 +199,7 @@ int main(int argc, char** argv) {
   settings.on_font_missing = [&font_missing] { font_missing = true; };
   settings.on_dump_point = [&](std::uint32_t pass, std::string_view name) {
     if (!options.dump_directory) return platform::Verdict::GoOn();
-    std::string failure = driver::WriteDump(*options.dump_directory, pass, name);
+    std::string failure = host::WriteDump(*options.dump_directory, pass, name);
     return failure.empty() ? platform::Verdict::GoOn() : platform::Verdict::OutputFailed(std::move(failure));
   };
 

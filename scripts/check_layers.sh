@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every #include "..." under src/ and frontends/ reaches into the file's own
 # folder or a lower one, never a higher one. The folders, lowest first:
-#   platform < arith < vga < toolkit < scenes < driver < frontends
+#   platform < arith < vga < toolkit < scenes < driver < host < session < frontends
 # (every folder under frontends/ is one level). An include is looked up under
 # src/, then frontends/, then beside the including file; one that resolves
 # nowhere, or a folder of src/ outside the order, fails as well.
@@ -12,7 +12,7 @@ set -euo pipefail
 root=${1:-"$(dirname "$0")/.."}
 cd "$root"
 
-layers=(platform arith vga toolkit scenes driver)
+layers=(platform arith vga toolkit scenes driver host session)
 frontends_rank=${#layers[@]}
 
 # The rank of a folder of src/, or nothing when it is not in the order.

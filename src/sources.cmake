@@ -28,11 +28,22 @@ set(QUORL_CORE_SOURCES
   src/scenes/starfield.cpp
   src/scenes/title.cpp
   src/driver/driver.cpp
-  src/driver/dump_directory.cpp
-  src/driver/dumps.cpp
   src/driver/option_table.cpp
   src/driver/options.cpp
-  src/driver/output_file.cpp
   src/driver/pass.cpp
-  src/driver/png.cpp
+)
+
+# The host's file I/O above the core: the output-file component, the PNG
+# encoder, the dumps and the dump directory. Every build takes this list
+# whole as well; the zlib stream inside a PNG is the one part that each
+# build brings in its own way (QUORL_HOST_ZLIB_SOURCES natively, Node's own
+# zlib in the WebAssembly build, whose toolchain has no zlib to link).
+set(QUORL_HOST_SOURCES
+  src/host/dump_directory.cpp
+  src/host/dumps.cpp
+  src/host/output_file.cpp
+  src/host/png.cpp
+)
+set(QUORL_HOST_ZLIB_SOURCES
+  src/host/zlib_deflate.cpp
 )

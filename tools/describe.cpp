@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/command_line.h"
-#include "driver/output_file.h"
+#include "host/output_file.h"
 #include "driver/pass.h"
 #include "tools/describe.h"
 
@@ -32,7 +32,7 @@ int Emit(const std::string& text, const char* output) {
     std::fputs(text.c_str(), stdout);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }
-  const std::string error = driver::WriteWholeFile(
+  const std::string error = host::WriteWholeFile(
       output, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (error.empty()) return 0;
   std::fprintf(stderr, "quorl_describe: %s\n", error.c_str());

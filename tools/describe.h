@@ -9,7 +9,7 @@
 namespace tools {
 
 // The manual page quorl.6 in man(7) markup: the options from the table,
-// the prose of the description, the demo's arguments, the front ends and
+// the controls from the front ends' key table, the demo's arguments and
 // the exit status from README.md (its text in `readme`). Empty, with the
 // reason in `error`, when a section it takes is missing from the README.
 std::string ManPage(const driver::OptionTable& table, const std::string& readme, std::string& error);

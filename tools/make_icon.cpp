@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "driver/output_file.h"
-#include "driver/png.h"
+#include "host/output_file.h"
+#include "host/png.h"
 #include "platform/pc.h"
 
 namespace {
@@ -115,9 +115,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "make_icon: bad size '%s' (expected 1 to %d)\n", argv[i], kMaxSize);
       return 2;
     }
-    const std::vector<std::uint8_t> png = driver::EncodeRgbPng(Resample(picture, size).data(), size, size);
+    const auto png = host::EncodeRgbPng(Resample(picture, size).data(), size, size);
+    if (!png) {
+      std::fprintf(stderr, "make_icon: %s\n", png.error().line.c_str());
+      return 1;
+    }
     const std::string path = std::string(argv[2]) + "-" + std::to_string(size) + ".png";
-    if (const std::string error = driver::WriteWholeFile(path, png); !error.empty()) {
+    if (const std::string error = host::WriteWholeFile(path, *png); !error.empty()) {
       std::fprintf(stderr, "make_icon: %s\n", error.c_str());
       return 1;
     }

@@ -1,5 +1,6 @@
 #include <string_view>
 
+#include "common/controls.h"
 #include "tools/describe.h"
 #include "tools/roff.h"
 
@@ -11,28 +12,63 @@ namespace tools {
 
 namespace {
 
-// The README's sections that the page takes its prose from.
-constexpr std::string_view kIntro = "# quorl";
+// The README's sections that the page takes its text from: the demo's
+// arguments, the paragraph before the options and the exit codes.
 constexpr std::string_view kDemoArguments = "## The demo's own command line";
 constexpr std::string_view kOptions = "## The port's options";
-constexpr std::string_view kFrontEnds = "## Watching, listening, recording";
 constexpr std::string_view kExitCodes = "## Exit codes";
 
-// The page's own words: what the README says in other places or not at all.
-constexpr const char* kControls = R"(.SH CONTROLS
-The demo itself reads no keys. In the window:
-.TP
-.B Alt+Enter
-toggles fullscreen.
-.TP
-.B F12
-saves the current frame as \fIquorl\-NNNN.png\fR (320\[u00D7]200, the DAC's colours) in the working directory.
-.TP
-.BR Esc ", or closing the window"
-ends the run with exit status 255.
+// The page's own words, for someone who plays the demo.
+constexpr const char* kDescription = R"(.SH DESCRIPTION
+\fBquorl\fR plays a 1990s DOS VGA demo as it was: mode 13h pictures, palette animation, PC-speaker beeps and the
+timing of the machines it was made for, on an emulated PC. It plays in a window, in a terminal, or headless into
+dumps and recordings.
 .PP
-Everywhere, Ctrl+C, SIGTERM, SIGHUP and SIGQUIT end the run at once with exit status 255, after the terminal and the audio are restored.
+One pass lasts about 4 minutes 12 seconds: a speaker jingle and the title, a greetings scene, a random walk, an
+interlude, and a deep Mandelbrot zoom; then the farewell on the console. With \fB\-L\fR the pass repeats until it
+is stopped.
+.PP
+The demo reads one file, its font \fIBIOSTEXT.DAT\fR, from its DOS current directory (see \fBFILES\fR).
 )";
+
+constexpr const char* kFrontEnds = R"(.SH "FRONT ENDS"
+Without \fB\-\-frontend\fR, the demo plays in a window when there is a display, else in the terminal when standard
+output is one, else headless.
+.TP
+.B window
+The picture at 4:3, at the largest whole scale that fits the desktop (or \fB\-\-scale\fR), with the speaker's
+sound. Resizing the window letterboxes the picture. The window opens on the display that \fBDISPLAY\fR or
+\fBWAYLAND_DISPLAY\fR names; where none answers, \fB\-\-frontend=window\fR stops with exit status 2 and the default
+choice goes on to the terminal.
+.TP
+.B terminal
+The picture in coloured half blocks, fitted to the terminal and refitted when it is resized, with the sound. The
+terminal is given back as it was however the run ends, and the farewell stays on its normal screen. It needs
+\fBTERM\fR to name a terminal other than \fBdumb\fR.
+.TP
+.B headless
+No picture and no sound, as fast as the machine allows: for dumps and recordings, whose progress shows on
+standard error. A run that comes to headless only because there is neither a display nor a terminal says so in
+one line.
+.PP
+\fBSound.\fR The PC speaker is heard through the audio device, a few hundredths of a second behind the picture.
+Without an audio device the demo plays silently and says so in one line; \fB\-\-mute\fR turns the sound off.
+.PP
+\fBRecordings.\fR \fB\-\-wav\fR writes the speaker's sound; \fB\-\-record\fR writes a video with its sound:
+\fI.mp4\fR to share, \fI.mkv\fR for an exact, lossless copy of every frame. Every file the program writes appears
+under its name whole or not at all. A run that is interrupted, or a full disk, keeps what was recorded so far (an
+MP4 on a full disk excepted), and a line on standard error names each file and what it holds.
+)";
+
+// CONTROLS, from the front ends' table of keys.
+std::string Controls() {
+  std::string text = ".SH CONTROLS\nThe demo itself reads no keys; the front ends answer to these.\n";
+  for (const frontends::ControlRow& row : frontends::Controls()) {
+    const std::string where = row.frontend == "any" ? "in every front end" : "in the " + std::string(row.frontend);
+    text += ".TP\n\\fB" + RoffInline(row.keys) + "\\fR (" + where + ")\n" + RoffLine(RoffInline(row.action)) + "\n";
+  }
+  return text;
+}
 
 constexpr const char* kEnvironment = R"(.SH ENVIRONMENT
 .TP
@@ -124,9 +160,10 @@ std::string Files() {
 }  // namespace
 
 std::string ManPage(const driver::OptionTable& table, const std::string& readme, std::string& error) {
-  std::string sections[5];
-  const std::string_view headings[5] = {kIntro, kDemoArguments, kOptions, kFrontEnds, kExitCodes};
-  for (int i = 0; i < 5; ++i) {
+  constexpr int kSections = 3;
+  std::string sections[kSections];
+  const std::string_view headings[kSections] = {kDemoArguments, kOptions, kExitCodes};
+  for (int i = 0; i < kSections; ++i) {
     const auto lines = MarkdownSection(readme, headings[i]);
     if (!lines) {
       error = "README.md has no section \"" + std::string(headings[i]) + "\"";
@@ -136,20 +173,20 @@ std::string ManPage(const driver::OptionTable& table, const std::string& readme,
     sections[i] = SectionText(*lines, headings[i] != kOptions);
   }
 
-  std::string page = ".\\\" Generated by quorl_describe from the option table and README.md.\n";
+  std::string page = ".\\\" Generated by quorl_describe from the option table, the key table and README.md.\n";
   page += ".TH QUORL 6 \"\" \"quorl " QUORL_VERSION "\" \"Games\"\n";
   page += ".SH NAME\nquorl \\- a 1990s DOS VGA demo, played on an emulated PC\n";
   page += ".SH SYNOPSIS\n.B quorl\n[\\fIOPTION\\fR]... [\\fB\\-L\\fR | \\fB\\-?\\fR | \\fB/?\\fR]\n";
-  page += ".SH DESCRIPTION\n" + sections[0];
-  page += ".SH \"DEMO ARGUMENTS\"\n" + sections[1];
-  page += ".SH OPTIONS\n" + sections[2];
+  page += kDescription;
+  page += ".SH \"DEMO ARGUMENTS\"\n" + sections[0];
+  page += ".SH OPTIONS\n" + sections[1];
   for (const driver::OptionRow& row : table) {
     page += ".TP\n" + OptionUsage(row) + "\n" + RoffLine(RoffInline(row.help)) + "\n";
   }
-  page += ".SH \"FRONT ENDS\"\n" + sections[3];
-  page += kControls;
+  page += kFrontEnds;
+  page += Controls();
   page += Files();
-  page += ".SH \"EXIT STATUS\"\n" + sections[4];
+  page += ".SH \"EXIT STATUS\"\n" + sections[2];
   page += kEnvironment;
   page += kExamples;
   return page;

@@ -16,9 +16,16 @@ std::size_t HeadingLevel(std::string_view line) {
 
 bool TableLine(std::string_view line) { return !line.empty() && line.front() == '|'; }
 
-// Appends text, escaped for roff; in code, hyphens become minus signs.
+bool AsciiPunctuation(char c) {
+  return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
+}
+
+// Appends text, escaped for roff. Outside code a backslash before a
+// punctuation mark is markdown's escape and shows only the mark (`\\` one
+// backslash); in code it is itself, and hyphens become minus signs.
 void AppendEscaped(std::string_view text, bool code, std::string& out) {
   for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!code && text[i] == '\\' && i + 1 < text.size() && AsciiPunctuation(text[i + 1])) ++i;
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte == '\\') {
       out += "\\e";

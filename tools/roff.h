@@ -24,7 +24,8 @@ struct MarkdownBlock {
 std::vector<MarkdownBlock> MarkdownBlocks(const std::vector<std::string>& lines);
 
 // Markdown inline text as roff: `code` and **bold** in bold, hyphens in
-// code as minus signs, backslashes and characters outside ASCII escaped.
+// code as minus signs, markdown's backslash escapes taken, backslashes and
+// characters outside ASCII escaped.
 std::string RoffInline(std::string_view markdown);
 
 // Literal text as roff (an option's name, a value's form): escaped, and

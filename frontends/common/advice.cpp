@@ -1,5 +1,9 @@
 #include "common/advice.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "driver/option_table.h"
 #include "platform/dos.h"
 
@@ -16,7 +20,8 @@ std::string WhyFontFailed(int error) {
   switch (error) {
     case platform::kErrorFileNotFound: return "it vanished or is a dangling link";
     case 4: return "too many files are open";
-    case platform::kErrorAccessDenied: return "access is denied (no read permission, or it is a directory)";
+    case platform::kErrorAccessDenied:
+      return "access is denied (no read permission, or it is not a regular file: a directory, a FIFO or a device)";
     case platform::kErrorReadPastEnd: return "it is shorter than the font's 3,776 bytes";
     default: return "DOS error " + std::to_string(error);
   }
@@ -60,6 +65,27 @@ std::vector<std::string> StartNotes(const CommandLine& line) {
         "show them");
   }
   return notes;
+}
+
+std::string HeadlessNotice(const CommandLine& line, const std::string& dos_directory) {
+  if (line.frontend.kind || line.frontend.wav_path || line.frontend.record_path || line.demo.dump_directory) {
+    return {};
+  }
+  const std::string argument = DemoArgument(line);
+  if (argument == "-?" || argument == "/?") return {};
+  platform::Dos dos;
+  dos.current_directory = dos_directory;
+  if (!dos.Resolve("BIOSTEXT.DAT")) return {};
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool display_named = (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
+  std::string line_text = "quorl: playing headless, nothing shown: ";
+  line_text += display_named ? "the window cannot open" : "there is no display";
+  line_text += ::isatty(STDOUT_FILENO) != 0 ? " and the terminal cannot be drawn on (TERM unset or dumb)"
+                                            : " and standard output is not a terminal";
+  line_text += "; to watch it, run it with a display, or in a terminal with its output not piped "
+               "(--frontend=terminal)";
+  return line_text;
 }
 
 std::string FontHint(const std::string& dos_directory, platform::FaultSite fault, int error) {

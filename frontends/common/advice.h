@@ -21,6 +21,13 @@ std::string CheckCommandLine(const CommandLine& line);
 // mistyped demo option, a recording at a speed that skips scenes.
 std::vector<std::string> StartNotes(const CommandLine& line);
 
+// When the default choice came to headless: one line that says so and how
+// to watch the demo; "" when headless was asked for, when the run writes
+// dumps or recordings (the user knows where it goes), when it shows the
+// demo's help, or when the font is not in the DOS directory (the run says
+// "File not found").
+std::string HeadlessNotice(const CommandLine& line, const std::string& dos_directory);
+
 // After a runtime error: when it came from the font, which file, why and
 // how to point elsewhere; "" otherwise. (After "File not found" the line
 // is FontNotFoundHint's, which names every place searched.)

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "driver/option_table.h"
-#include "driver/output_file.h"
-#include "driver/png.h"
+#include "host/output_file.h"
+#include "host/png.h"
 #include "platform/display_memory.h"
 
 namespace frontends {
@@ -22,14 +22,15 @@ std::filesystem::path NextScreenshotPath(const std::filesystem::path& directory)
 
 std::string SaveScreenshot(const std::filesystem::path& directory, const std::uint8_t* pixels,
                            const std::uint8_t* dac) {
-  const auto png = driver::EncodeIndexedPng(pixels, platform::kScreenWidth, platform::kScreenHeight, dac);
+  const auto png = host::EncodeIndexedPng(pixels, platform::kScreenWidth, platform::kScreenHeight, dac);
+  if (!png) return "quorl: cannot save a screenshot: " + png.error().line;
   // Another run can take the free name first: then the next one.
   for (;;) {
     const std::filesystem::path path = NextScreenshotPath(directory);
     if (path.empty()) return "quorl: cannot save a screenshot: quorl-0001.png to quorl-9999.png all exist";
-    driver::OutputFile file;
+    host::OutputFile file;
     std::string error = file.Create(path.string(), false);
-    if (error.empty() && file.Write(png) && file.CommitNew()) return "quorl: saved " + path.filename().string();
+    if (error.empty() && file.Write(*png) && file.CommitNew()) return "quorl: saved " + path.filename().string();
     if (file.exists()) continue;
     if (error.empty()) error = file.error();
     return "quorl: cannot save a screenshot: " + driver::Printable(error);

@@ -20,7 +20,7 @@ std::string FormatDuration(double seconds) {
   return text;
 }
 
-std::string RecordingLine(const driver::OutputFile& file, double seconds, RecordingEnd end) {
+std::string RecordingLine(const host::OutputFile& file, double seconds, RecordingEnd end) {
   const std::string duration = FormatDuration(seconds);
   const std::string name = driver::Printable(file.committed_path());
   const std::string earlier =

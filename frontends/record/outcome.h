@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "driver/output_file.h"
+#include "host/output_file.h"
 #include "platform/sink.h"
 
 namespace frontends {
@@ -16,7 +16,7 @@ RecordingEnd HowRecordingEnded(platform::EndReason reason, bool write_failed);
 
 // "quorl: wrote demo.mkv (1:02.5)", or what a cut-short file holds and,
 // where it took a name of its own, that the earlier file is still there.
-std::string RecordingLine(const driver::OutputFile& file, double seconds, RecordingEnd end);
+std::string RecordingLine(const host::OutputFile& file, double seconds, RecordingEnd end);
 // "quorl: nothing was recorded, demo.mkv not written".
 std::string NothingRecordedLine(const std::string& path);
 

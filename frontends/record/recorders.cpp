@@ -6,7 +6,7 @@
 
 #include "common/frontend.h"
 #include "common/tee_sink.h"
-#include "driver/output_file.h"
+#include "host/output_file.h"
 #include "record/progress.h"
 #include "record/video_recorder.h"
 #include "record/wav_recorder.h"
@@ -22,7 +22,7 @@ std::string LowerCase(std::string text) {
 }
 
 std::string CheckOutputName(const std::string& option, const std::string& path) {
-  const std::string refused = driver::CheckOutputName(path);
+  const std::string refused = host::CheckOutputName(path);
   return refused.empty() ? refused : "quorl: bad value for --" + option + ": " + refused;
 }
 
@@ -55,7 +55,7 @@ std::unique_ptr<Frontend> MakeRecorders(const FrontendSettings& options, std::si
   if (options.wav_path) {
     error = CheckOutputName("wav", *options.wav_path);
     if (!error.empty()) return nullptr;
-    if (options.record_path && driver::SameFile(*options.wav_path, *options.record_path)) {
+    if (options.record_path && host::SameFile(*options.wav_path, *options.record_path)) {
       error = "quorl: --wav and --record name the same file '" + *options.wav_path + "'";
       return nullptr;
     }

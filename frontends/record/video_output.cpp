@@ -20,7 +20,7 @@ std::string AvErrorText(int av_error) {
 }
 
 int WritePacket(void* opaque, std::uint8_t* buffer, int size) {
-  auto* file = static_cast<driver::OutputFile*>(opaque);
+  auto* file = static_cast<host::OutputFile*>(opaque);
   if (!file->Write(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(size)))) {
     return errno != 0 ? AVERROR(errno) : AVERROR(EIO);
   }
@@ -28,7 +28,7 @@ int WritePacket(void* opaque, std::uint8_t* buffer, int size) {
 }
 
 std::int64_t SeekPacket(void* opaque, std::int64_t offset, int whence) {
-  auto* file = static_cast<driver::OutputFile*>(opaque);
+  auto* file = static_cast<host::OutputFile*>(opaque);
   if (whence & AVSEEK_SIZE) return file->bytes_written();
   return file->Seek(offset, whence & ~AVSEEK_FORCE);
 }

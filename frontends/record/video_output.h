@@ -1,13 +1,13 @@
 #pragma once
 // The container and the two encoders behind a video recording, written
-// through a driver::OutputFile. Only video_*.cpp see FFmpeg; this header does not.
+// through a host::OutputFile. Only video_*.cpp see FFmpeg; this header does not.
 
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 
-#include "driver/output_file.h"
+#include "host/output_file.h"
 #include "record/picture.h"
 #include "record/video_recorder.h"
 
@@ -36,7 +36,7 @@ class VideoOutput {
   // Queues samples; whole encoder frames go out at once.
   bool WriteSamples(std::span<const std::int16_t> samples);
   // Drains the encoders, writes the trailer and commits the file, complete
-  // or cut short (driver::OutputFile::Commit).
+  // or cut short (host::OutputFile::Commit).
   bool Finish(bool complete);
   // Leaves no file.
   void Discard();
@@ -44,7 +44,7 @@ class VideoOutput {
   // One line naming what failed.
   const std::string& error() const { return error_; }
   const std::string& path() const { return file_.path(); }
-  const driver::OutputFile& file() const { return file_; }
+  const host::OutputFile& file() const { return file_; }
 
  private:
   struct Codecs;
@@ -61,7 +61,7 @@ class VideoOutput {
   bool DrainSound();
   bool WriteEncoded(AVPacket& packet, AVRational time_base, const AVStream& stream);
 
-  driver::OutputFile file_;
+  host::OutputFile file_;
   std::unique_ptr<Codecs> av_;
   std::string error_;
 };

@@ -7,7 +7,7 @@
 
 #include "record/outcome.h"
 #include "driver/option_table.h"
-#include "driver/output_file.h"
+#include "host/output_file.h"
 #include "record/speaker_track.h"
 
 namespace frontends {
@@ -97,7 +97,7 @@ class WavRecorder final : public Frontend {
     return platform::Verdict::GoOn();
   }
 
-  driver::OutputFile file_;
+  host::OutputFile file_;
   SpeakerTrack track_{true};
   std::vector<std::int16_t> pending_;
   std::uint64_t data_bytes_ = 0;

@@ -1,36 +1,85 @@
 // The Node entry: the same WebAssembly core run headless from a command
-// line, with --speed, --clock, --dump=DIR (P-NAME.vga and P-NAME.dac) and
-// --wav=FILE, so that its dumps and sound can be set beside the native
-// program's. Arguments that are not options form the DOS command tail.
+// line, with --speed, --clock, --dos-dir, --dump=DIR and --wav=FILE, so that
+// its dumps (written by the program's own code) and sound can be set beside
+// the native program's. Arguments that are not options form the DOS command
+// tail. It finds the font, checks its outputs, takes breaks from signals
+// and ends a run as the program does (node_host.h).
+
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "common/tee_sink.h"
 #include "driver/driver.h"
-#include "driver/dumps.h"
+#include "host/dumps.h"
 #include "platform/pc.h"
-#include "driver/output_file.h"
 #include "record/wav_recorder.h"
+#include "common/advice.h"
+#include "web/node_host.h"
 #include "web/web_options.h"
 
 namespace {
 
 void ErrorLine(const std::string& line) { std::fprintf(stderr, "%s\n", driver::Printable(line).c_str()); }
 
-// P-NAME.vga and P-NAME.dac: display memory and the DAC as they stand.
-std::string WriteDump(const std::string& directory, std::uint32_t pass, std::string_view name) {
-  const platform::Pc& p = platform::g_pc;
-  const std::string stem = directory + "/" + std::to_string(pass) + "-" + std::string(name);
-  std::string error = driver::WriteWholeFile(stem + ".vga", std::span(p.display.plane.data(), platform::kPlaneBytes));
-  if (error.empty()) error = driver::WriteWholeFile(stem + ".dac", std::span(p.dac.registers));
-  return error.empty() ? error : "quorl: " + error;
+// Each line of a report that may hold several.
+void ErrorLines(const std::string& text) {
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    ErrorLine(text.substr(at, end - at));
+    at = end + 1;
+  }
 }
 
-}  // namespace
+// --help on standard output; a write that fails is the program's disk
+// write error, or a break when a signal cut it.
+int PrintHelp() {
+  const std::string text = frontends::NodeHelp();
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    if (platform::BreakPending()) return platform::kExitBreak;
+    ErrorLine("quorl: cannot write to standard output");
+    return platform::kErrorDiskWrite;
+  }
+  return 0;
+}
 
-int main(int argc, char** argv) {
+// Where a run ends, as in the program: the sinks hear how, the last line
+// goes to the console (or standard error when the console cannot take
+// it), then the font's hint and the recorders' failures.
+int EndTheRun(driver::RunOutcome ending, frontends::TeeSink& sinks, const std::string& hint) {
+  platform::Verdict finished;
+  try {
+    finished = platform::EndRun(ending.reason);
+  } catch (const std::exception& failure) {
+    finished = platform::Verdict::OutputFailed(std::string("quorl: ") + failure.what());
+  }
+  sinks.Close();
+  if (!ending.line.empty()) {
+    bool to_stderr = !ending.on_console;
+    if (!to_stderr) {
+      try {
+        platform::g_pc.console.WriteLine(platform::g_pc.display, ending.line);
+      } catch (const platform::RuntimeFault&) {
+        to_stderr = true;
+      } catch (const platform::BreakRequested&) {
+        to_stderr = false;
+      }
+    }
+    if (to_stderr) ErrorLine(ending.line);
+  }
+  if (!hint.empty()) ErrorLine(hint);
+  if (finished.kind == platform::Verdict::Kind::OutputFailed) {
+    ErrorLines(finished.message);
+    if (ending.reason == platform::EndReason::Completed) ending.exit_code = driver::kExitOutputFailure;
+  }
+  return ending.exit_code;
+}
+
+// The run from the command line to its exit code.
+int Main(int argc, char** argv) {
   frontends::WebOptions options;
   std::string command_tail;
   for (int i = 1; i < argc; ++i) {
@@ -48,14 +97,29 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (options.help) return PrintHelp();
+
+  const std::string& given = options.demo.dos_directory;
+  struct stat info {};
+  if (options.demo.dos_directory_given && (::stat(given.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
+    ErrorLine("quorl: bad value for --dos-dir: '" + given + "' is not a directory");
+    return 2;
+  }
+  const frontends::DosDirectoryChoice dos_directory =
+      frontends::ChooseNodeDosDirectory(options.demo.dos_directory_given ? std::optional(given) : std::nullopt);
+  if (const std::string mistake = frontends::CheckNodeOutputs(options, dos_directory.directory); !mistake.empty()) {
+    ErrorLine(mistake);
+    return 2;
+  }
   const auto& dump_directory = options.demo.dump_directory;
   if (dump_directory) {
-    if (const std::string error = driver::PrepareOutputDirectory(*dump_directory); !error.empty()) {
+    if (const std::string error = host::PrepareOutputDirectory(*dump_directory); !error.empty()) {
       ErrorLine(error);
       return 2;
     }
   }
   frontends::TeeSink sinks;
+  sinks.Add(frontends::MakeEventLoopTurns());
   if (options.wav_path) {
     std::string error;
     auto wav = frontends::MakeWavRecorder(*options.wav_path, error);
@@ -68,30 +132,39 @@ int main(int argc, char** argv) {
 
   platform::PcConfig config;
   config.costs = options.Costs();
+  config.dos_directory = dos_directory.directory;
   config.command_tail = command_tail;
   config.fixed_clock = options.demo.clock;
-  config.sink = sinks.empty() ? nullptr : &sinks;
+  config.sink = &sinks;
   driver::PowerOn(config);
 
   driver::DriverSettings settings;
   settings.play_costs = config.costs;
+  bool font_missing = false;
+  settings.on_font_missing = [&font_missing] { font_missing = true; };
   settings.on_dump_point = [&](std::uint32_t pass, std::string_view name) {
     if (!dump_directory) return platform::Verdict::GoOn();
-    std::string failure = WriteDump(*dump_directory, pass, name);
+    std::string failure = host::WriteDump(*dump_directory, pass, name);
     return failure.empty() ? platform::Verdict::GoOn() : platform::Verdict::OutputFailed(std::move(failure));
   };
 
   driver::RunOutcome ending = driver::PlayToTheEnd(settings);
-  const platform::Verdict finished = platform::EndRun(ending.reason);
-  sinks.Close();
-  if (ending.on_console) {
-    platform::g_pc.console.WriteLine(platform::g_pc.display, ending.line);
-  } else if (!ending.line.empty()) {
-    ErrorLine(ending.line);
+  std::string hint;
+  if (font_missing) {
+    hint = frontends::FontNotFoundHint(dos_directory);
+  } else if (ending.fault) {
+    hint = frontends::FontHint(dos_directory.directory, *ending.fault, ending.exit_code);
   }
-  if (finished.kind == platform::Verdict::Kind::OutputFailed) {
-    ErrorLine(finished.message);
-    if (ending.reason == platform::EndReason::Completed) ending.exit_code = driver::kExitOutputFailure;
-  }
-  return ending.exit_code;
+  return EndTheRun(std::move(ending), sinks, hint);
+}
+
+}  // namespace
+
+// The run turns Node's event loop through Asyncify, so main may return
+// after it was suspended: the exit code is given to exit() itself.
+int main(int argc, char** argv) {
+  frontends::InstallNodeBreakSignals();
+  const int code = Main(argc, argv);
+  std::fflush(stdout);
+  std::exit(code);
 }

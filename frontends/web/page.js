@@ -1,18 +1,18 @@
 // The page around the WebAssembly core: options from the URL, the still of
-// the title, the start on the first click or key, the canvas and the text
-// panel, the speaker through an audio worklet, and the page's own keys.
+// the title, the start on the first click, tap or key (kept while the page
+// is still loading), the canvas and the text panel, the speaker through an
+// audio worklet, the page's own keys, and "play again" after the farewell.
 // Built into quorl.js after the core's loader, so Module is the core.
 
 (function () {
-  const kWasPaused = 1;
-  const kEndAsked = 2;
-  const kSampleRateHz = 48000;
   // What the worklet keeps queued before a frame's samples arrive: enough to
   // ride out a late frame on a busy page.
-  const kMarginSamples = 1440;
-  const kFrameSamples = 685;
-  const kTextColumns = 80;
-  const kTextRows = 25;
+  const kMarginMs = 30;
+  // How long the sound may take to start before the page plays silently.
+  const kSoundStartMs = 1500;
+  // The speaker silent this long, the sound chain is suspended until the
+  // next tone; longer than the jingle's longest pause (50 retraces).
+  const kIdleAfterMs = 1500;
 
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('picture');
@@ -22,17 +22,22 @@
   const context2d = canvas.getContext('2d');
 
   // What the page is doing, for the people and the tests that watch it.
+  // clickMs is the click that started the run (it may come while loading),
+  // startMs when the run started, firstPictureMs its first picture after
+  // the later of the two.
   const status = (window.quorl = {
-    state: 'loading', clickMs: null, firstPictureMs: null, exitCode: null,
-    audioState: 'none', audioPeak: 0, framesDrawn: 0, emulatedMs: 0,
+    state: 'loading', runs: 0, clickMs: null, startMs: null, firstPictureMs: null, exitCode: null,
+    audioState: 'none', audioPeak: 0, framesDrawn: 0, emulatedMs: 0, ignoredParameters: [],
   });
+  let C = null;  // Module.quorlConstants, once the module is up
   let view_dirty = false;
+  let draw_asked = false;
   let run_started = false;
   let end_asked = false;
-  let audio = null;
-  let worklet = null;
+  let pending_click = null;
   let saved = 0;
   const shown_waiters = [];
+  const sound = { context: null, worklet: null, silent_samples: 0, active: false, resumed_at: null };
 
   function sleep(ms) { return new Promise((resolve) => setTimeout(resolve, ms)); }
   // One turn of the event loop, without the clamping of nested timers.
@@ -50,7 +55,7 @@
     await nextTask();
     for (;;) {
       if (document.hidden) {
-        flags |= kWasPaused;
+        flags |= C.waitWasPaused;
         await shown();
         break;
       }
@@ -59,36 +64,104 @@
       await sleep(left_ms);
     }
     status.emulatedMs = emulated_ms;
-    return flags | (end_asked ? kEndAsked : 0);
+    return flags | (end_asked ? C.waitEndAsked : 0);
   }
 
-  function sound(pointer, count) {
-    if (worklet === null || document.hidden) return;
+  // The frame's samples. While the speaker stays silent the chain is
+  // suspended and nothing is sent; the first sound wakes it.
+  function Sound(pointer, count) {
+    if (sound.worklet === null || document.hidden) return;
     const block = HEAP16.slice(pointer >> 1, (pointer >> 1) + count);
-    worklet.port.postMessage(block, [block.buffer]);
+    const silent = block.every((sample) => sample === 0);
+    if (silent) {
+      sound.silent_samples += count;
+      if (!sound.active) return;
+      if (sound.silent_samples >= (kIdleAfterMs * C.sampleRateHz) / 1000) {
+        sound.active = false;
+        sound.worklet.port.postMessage('reset');
+        sound.context.suspend();
+        return;
+      }
+    } else {
+      sound.silent_samples = 0;
+      if (!sound.active) Wake();
+    }
+    sound.worklet.port.postMessage(block, [block.buffer]);
   }
 
-  Module.quorlPage = { waitUntil, sound, viewChanged: () => { view_dirty = true; } };
-
-  async function StartAudio() {
-    if (Module._quorl_muted()) return;
-    audio = new AudioContext({ sampleRate: kSampleRateHz, latencyHint: 'interactive' });
-    worklet = await QuorlSpeakerNode(audio, kMarginSamples, kFrameSamples);
-    worklet.port.onmessage = (event) => { status.audioPeak = Math.max(status.audioPeak, event.data); };
-    await audio.resume();
-    status.audioState = audio.state;
-    audio.onstatechange = () => { status.audioState = audio.state; };
+  // Resumes the suspended chain; the silence queued ahead of the first
+  // samples is cut by the time that the resuming took, so the tone is not late.
+  function Wake() {
+    sound.active = true;
+    const asked_ms = performance.now();
+    sound.context.resume().then(() => {
+      const taken = Math.round(((performance.now() - asked_ms) * C.sampleRateHz) / 1000);
+      if (sound.active && taken > 0) sound.worklet.port.postMessage({ skip: taken });
+    }, () => {});
   }
 
-  // The largest whole multiple of 320 x 240 device pixels that fits, else
-  // the largest 4:3 rectangle, centred.
+  function Redraw() {
+    view_dirty = true;
+    if (!draw_asked) {
+      draw_asked = true;
+      requestAnimationFrame(Draw);
+    }
+  }
+
+  Module.quorlPage = { waitUntil, sound: Sound, viewChanged: Redraw };
+
+  // Starts the sound chain; resolves true once it runs, false when it cannot.
+  async function StartSound() {
+    if (Module._quorl_muted()) return false;
+    if (sound.context === null) {
+      sound.context = new AudioContext({ sampleRate: C.sampleRateHz, latencyHint: 'interactive' });
+      sound.context.onstatechange = () => { status.audioState = sound.context.state; };
+      const frame_samples = Math.round((C.sampleRateHz * C.frameRateDen) / C.frameRateNum);
+      const margin_samples = Math.round((kMarginMs * C.sampleRateHz) / 1000);
+      const worklet = await QuorlSpeakerNode(sound.context, margin_samples, frame_samples);
+      worklet.port.onmessage = (event) => { status.audioPeak = Math.max(status.audioPeak, event.data); };
+      sound.worklet = worklet;
+    }
+    sound.worklet.port.postMessage('reset');
+    await sound.context.resume();
+    status.audioState = sound.context.state;
+    sound.active = true;
+    sound.silent_samples = 0;
+    return true;
+  }
+
+  // The sound, within kSoundStartMs: a device that never opens, or a
+  // browser whose promise never settles, leaves the run silent, never waiting.
+  async function StartSoundInTime() {
+    let timer = null;
+    const late = new Promise((resolve) => { timer = setTimeout(() => resolve('late'), kSoundStartMs); });
+    let outcome = null;
+    try {
+      outcome = await Promise.race([StartSound(), late]);
+    } catch (error) {
+      outcome = error;
+    }
+    clearTimeout(timer);
+    if (outcome === true || outcome === false) return;
+    sound.worklet = null;
+    sound.active = false;
+    const why = outcome === 'late' ? `the sound did not start within ${kSoundStartMs / 1000} s`
+                                   : String(outcome && outcome.message || outcome);
+    message.textContent = 'playing silently: ' + why;
+    console.warn('quorl: playing silently: ' + why);
+  }
+
+  // The largest whole multiple of the monitor's 4:3 picture in device
+  // pixels that fits, else the largest 4:3 rectangle, centred.
   function Fit() {
     const ratio = window.devicePixelRatio || 1;
+    const unit_w = C.width;
+    const unit_h = (unit_w * 3) / 4;
     const area_w = Math.floor(stage.clientWidth * ratio);
     const area_h = Math.floor(stage.clientHeight * ratio);
-    const factor = Math.min(Math.floor(area_w / 320), Math.floor(area_h / 240));
-    let w = 320 * factor;
-    let h = 240 * factor;
+    const factor = Math.min(Math.floor(area_w / unit_w), Math.floor(area_h / unit_h));
+    let w = unit_w * factor;
+    let h = unit_h * factor;
     if (factor < 1) {
       w = Math.min(area_w, Math.floor((area_h * 4) / 3));
       h = Math.floor((w * 3) / 4);
@@ -97,6 +170,7 @@
   }
 
   function Layout() {
+    if (C === null) return;
     const fit = Fit();
     Object.assign(canvas.style, { left: fit.x + 'px', top: fit.y + 'px', width: fit.w + 'px', height: fit.h + 'px' });
     panel.style.transform = 'none';
@@ -112,16 +186,17 @@
 
   // The text screen as runs of cells of one attribute; bit 7 blinks.
   function DrawText() {
-    const cells = HEAPU8.subarray(Module._quorl_view_text(), Module._quorl_view_text() + kTextColumns * kTextRows * 2);
+    const columns = C.textColumns;
+    const cells = HEAPU8.subarray(Module._quorl_view_text(), Module._quorl_view_text() + columns * C.textRows * 2);
     const colours = HEAPU8.subarray(Module._quorl_view_text_colours(), Module._quorl_view_text_colours() + 64);
     panel.textContent = '';
-    for (let row = 0; row < kTextRows; ++row) {
+    for (let row = 0; row < C.textRows; ++row) {
       let column = 0;
-      while (column < kTextColumns) {
-        const attribute = cells[2 * (row * kTextColumns + column) + 1];
+      while (column < columns) {
+        const attribute = cells[2 * (row * columns + column) + 1];
         let text = '';
-        while (column < kTextColumns && cells[2 * (row * kTextColumns + column) + 1] === attribute) {
-          const code = cells[2 * (row * kTextColumns + column)];
+        while (column < columns && cells[2 * (row * columns + column) + 1] === attribute) {
+          const code = cells[2 * (row * columns + column)];
           text += code > 32 && code < 127 ? String.fromCharCode(code) : ' ';
           ++column;
         }
@@ -132,37 +207,37 @@
         if (attribute & 0x80) span.className = 'blink';
         panel.appendChild(span);
       }
-      if (row + 1 < kTextRows) panel.appendChild(document.createTextNode('\n'));
+      if (row + 1 < C.textRows) panel.appendChild(document.createTextNode('\n'));
     }
   }
 
   function DrawView() {
-    if (view_dirty) {
-      view_dirty = false;
-      const graphics = Module._quorl_view_graphics() === 1;
-      if (graphics) {
-        const rgba = new Uint8ClampedArray(HEAPU8.buffer, Module._quorl_view_rgba(), 320 * 200 * 4);
-        context2d.putImageData(new ImageData(rgba, 320, 200), 0, 0);
-      } else {
-        DrawText();
-      }
-      canvas.hidden = !graphics;
-      panel.hidden = graphics;
-      if (!graphics) Layout();
-      if (run_started) {
-        ++status.framesDrawn;
-        if (status.firstPictureMs === null) status.firstPictureMs = performance.now() - status.clickMs;
-      }
+    if (!view_dirty) return;
+    view_dirty = false;
+    const graphics = Module._quorl_view_graphics() === 1;
+    if (graphics) {
+      const rgba = new Uint8ClampedArray(HEAPU8.buffer, Module._quorl_view_rgba(), C.width * C.height * 4);
+      context2d.putImageData(new ImageData(rgba, C.width, C.height), 0, 0);
+    } else {
+      DrawText();
+    }
+    canvas.hidden = !graphics;
+    panel.hidden = graphics;
+    if (!graphics) Layout();
+    if (run_started) {
+      ++status.framesDrawn;
+      if (status.firstPictureMs === null) status.firstPictureMs = performance.now() - status.startMs;
     }
   }
 
+  // Asked for only when the view has changed: a held picture costs no frames.
   function Draw() {
+    draw_asked = false;
     DrawView();
-    requestAnimationFrame(Draw);
   }
 
   function SavePicture() {
-    if (canvas.hidden || !run_started) {
+    if (canvas.hidden || status.runs === 0) {
       message.textContent = 'no picture to save in text mode';
       return;
     }
@@ -181,48 +256,83 @@
     else stage.requestFullscreen().catch(() => { message.textContent = 'fullscreen is not allowed here'; });
   }
 
-  async function Start(event) {
-    if (run_started || status.state !== 'ready') return;
-    status.clickMs = event.timeStamp || performance.now();
-    run_started = true;
-    overlay.hidden = true;
-    status.state = 'starting';
-    try {
-      await StartAudio();
-    } catch (error) {
-      message.textContent = 'playing silently: ' + error.message;
-      worklet = null;
+  function ShowOverlay(text) {
+    overlay.textContent = text;
+    overlay.hidden = false;
+  }
+
+  // A click, tap or key: starts the run when the page is ready or the last
+  // run has ended; while the page is still loading it is kept for then.
+  function Start(event) {
+    const at_ms = event && event.timeStamp ? event.timeStamp : performance.now();
+    if (status.state === 'loading') {
+      if (pending_click === null) pending_click = at_ms;
+      return;
     }
+    if (status.state === 'ready' || status.state === 'ended') Run(at_ms);
+  }
+
+  async function Run(click_ms) {
+    run_started = true;
+    end_asked = false;
+    Object.assign(status, {
+      state: 'starting', clickMs: click_ms, startMs: performance.now(), firstPictureMs: null, exitCode: null,
+      framesDrawn: 0, emulatedMs: 0,
+    });
+    ++status.runs;
+    overlay.hidden = true;
+    message.textContent = '';
+    await StartSoundInTime();
     status.state = 'playing';
     const exit_code = await Module.ccall('quorl_run', 'number', [], [], { async: true });
-    view_dirty = true;
-    DrawView();
+    Redraw();
     status.exitCode = exit_code;
     status.state = 'ended';
-    if (audio !== null) setTimeout(() => audio.close(), 500);
+    run_started = false;
+    ShowOverlay('play again');
+    if (sound.worklet !== null) {
+      setTimeout(() => {
+        if (status.state !== 'ended') return;
+        sound.active = false;
+        sound.worklet.port.postMessage('reset');
+        sound.context.suspend();
+      }, 500);
+    }
+  }
+
+  // Keys that the browser keeps: its function keys (F12 opens its tools),
+  // Tab, and the modifiers alone.
+  function BrowsersKey(event) {
+    return /^F\d+$/.test(event.key) || ['Tab', 'Shift', 'Control', 'Alt', 'Meta'].includes(event.key);
   }
 
   function OnKey(event) {
-    if (event.ctrlKey || event.altKey || event.metaKey || ['Shift', 'Control', 'Alt', 'Meta'].includes(event.key)) return;
+    if (event.altKey && event.key === 'Enter' && !event.ctrlKey && !event.metaKey) {
+      event.preventDefault();
+      ToggleFullscreen();
+      return;
+    }
+    if (event.ctrlKey || event.altKey || event.metaKey || BrowsersKey(event)) return;
     if (!run_started) {
-      if (event.key === 'F12') event.preventDefault();
+      // After the farewell only Enter and Space play again: the Esc that ended
+      // the run, pressed once more, must not start a new one.
+      if (status.state === 'ended' && event.key !== 'Enter' && event.key !== ' ') return;
+      event.preventDefault();
       Start(event);
       return;
     }
     if (event.key === 'f' || event.key === 'F') ToggleFullscreen();
-    else if (event.key === 'F12') {
-      event.preventDefault();
-      SavePicture();
-    } else if (event.key === 'Escape') end_asked = true;
+    else if (event.key === 's' || event.key === 'S') SavePicture();
+    else if (event.key === 'Escape') end_asked = true;
   }
 
   // A hidden tab holds the clock and the sound; coming back, the queued
   // sound is dropped and the frame being waited for is due at once.
   document.addEventListener('visibilitychange', () => {
-    if (audio !== null && document.hidden) audio.suspend();
+    if (sound.context !== null && document.hidden && sound.active) sound.context.suspend();
     if (document.hidden) return;
-    if (worklet !== null) worklet.port.postMessage('reset');
-    if (audio !== null) audio.resume();
+    if (sound.worklet !== null) sound.worklet.port.postMessage('reset');
+    if (sound.context !== null && sound.active) sound.context.resume();
     shown_waiters.splice(0).forEach((resolve) => resolve());
   });
   document.addEventListener('keydown', OnKey);
@@ -231,22 +341,47 @@
   document.getElementById('fullscreen').addEventListener('click', ToggleFullscreen);
   document.getElementById('save').addEventListener('click', SavePicture);
   document.getElementById('end').addEventListener('click', () => { end_asked = true; });
+  // A button clicked keeps no focus, so Space and Enter never press it again.
+  document.querySelectorAll('#bar button').forEach((button) => {
+    button.addEventListener('mousedown', (event) => event.preventDefault());
+    button.addEventListener('click', () => button.blur());
+  });
   window.addEventListener('resize', Layout);
   document.addEventListener('fullscreenchange', Layout);
 
+  // The URL's parameters: quorl's own go to the options, by their exact
+  // names, as the program's command line takes them; the others (a shared
+  // link's tracking parameters) are ignored with one console line. The
+  // value goes with its length, so a NUL in it is seen, not a cut.
   function SetOptions() {
+    const ignored = [];
     let error = null;
     new URLSearchParams(window.location.search).forEach((value, name) => {
-      error = error || Module.ccall('quorl_set_option', 'string', ['string', 'string', 'number'],
-                                    [name, value, value === '' ? 0 : 1]);
+      if (error) return;
+      const line = Module.ccall('quorl_set_option', 'number', ['string', 'number', 'string', 'number'],
+                                [name, lengthBytesUTF8(name), value, value === '' ? -1 : lengthBytesUTF8(value)]);
+      if (line === 0) return;
+      const text = UTF8ToString(line);
+      if (text === '') ignored.push(name);
+      else error = text;
     });
+    if (ignored.length > 0) {
+      status.ignoredParameters = ignored;
+      console.warn("quorl: ignored URL parameters that are not quorl's: " +
+                   ignored.map((name) => JSON.stringify(name)).join(', '));
+    }
     return error;
   }
 
   async function Prepare() {
+    Module._quorl_publish_constants();
+    C = Module.quorlConstants;
+    canvas.width = C.width;
+    canvas.height = C.height;
+    Layout();
     const error = SetOptions();
     if (error) {
-      overlay.textContent = error;
+      ShowOverlay(error);
       status.state = 'error';
       return;
     }
@@ -258,12 +393,14 @@
       // Without the font the demo says "File not found", as it would on the PC.
     }
     Module._quorl_take_still();
-    view_dirty = true;
-    overlay.textContent = 'click or press a key to start';
+    Redraw();
     status.state = 'ready';
+    if (pending_click !== null) {
+      Run(pending_click);
+    } else {
+      ShowOverlay('click or press a key to start');
+    }
   }
 
-  Layout();
-  requestAnimationFrame(Draw);
   Module.onRuntimeInitialized = Prepare;
 })();

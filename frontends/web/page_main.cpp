@@ -63,10 +63,18 @@ void TakeTitleStill() {
 
 extern "C" {
 
-// Sets one URL parameter; returns nullptr or the line that says what is wrong.
-EMSCRIPTEN_KEEPALIVE const char* quorl_set_option(const char* name, const char* value, int has_value) {
-  g_error = frontends::SetWebOption(g_options, frontends::WebEntry::Page, name,
-                                    has_value != 0 ? std::optional<std::string_view>(value) : std::nullopt);
+// Sets one URL parameter, given as bytes and lengths so that a NUL in a
+// value reaches the value's rules (a value_length below 0: no value).
+// Returns nullptr when set, "" when the parameter is not the page's (the
+// page ignores it), or the line that says what is wrong.
+EMSCRIPTEN_KEEPALIVE const char* quorl_set_option(const char* name, int name_length, const char* value,
+                                                  int value_length) {
+  const std::string_view option(name, static_cast<std::size_t>(name_length));
+  if (!frontends::IsWebOption(frontends::WebEntry::Page, option)) return "";
+  g_error = frontends::SetWebOption(
+      g_options, frontends::WebEntry::Page, option,
+      value_length >= 0 ? std::optional<std::string_view>(std::string_view(value, static_cast<std::size_t>(value_length)))
+                        : std::nullopt);
   return g_error.empty() ? nullptr : g_error.c_str();
 }
 

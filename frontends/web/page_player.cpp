@@ -3,14 +3,12 @@
 #include <emscripten.h>
 
 #include "platform/pc.h"
+#include "web/page_abi.h"
 
 namespace frontends {
 
 namespace {
 
-// What the page's wait reports besides the instant having come.
-constexpr int kWasPaused = 1;
-constexpr int kEndAsked = 2;
 // While running ahead with nothing to show, the page gets its event loop
 // back this often.
 constexpr double kSkipYieldMs = 30.0;
@@ -43,11 +41,11 @@ platform::Verdict PagePlayer::OnFrame(const platform::Frame& frame) {
     }
   } else {
     flags = PageWaitUntil(pacer_.DueMs(frame.time, emscripten_get_now()), EmulatedMs(frame.time));
-    if ((flags & kWasPaused) != 0) pacer_.Reanchor(frame.time, emscripten_get_now());
+    if ((flags & kPageWaitWasPaused) != 0) pacer_.Reanchor(frame.time, emscripten_get_now());
     if (view_.Take(frame)) PageShowView();
     Sound(frame);
   }
-  if ((flags & kEndAsked) != 0 && !ending_) SkipToTheEnd();
+  if ((flags & kPageWaitEndAsked) != 0 && !ending_) SkipToTheEnd();
   return platform::Verdict::GoOn();
 }
 

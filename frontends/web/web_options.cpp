@@ -39,6 +39,14 @@ std::string WebOptions::CommandTail() const {
   return loop ? " -L" : "";
 }
 
+bool IsWebOption(WebEntry entry, std::string_view name) {
+  if (name == "speed" || name == "clock") return true;
+  if (entry == WebEntry::Page) {
+    return name == "start-at" || name == "email" || name == "loop" || name == "help" || name == "mute";
+  }
+  return name == "dump" || name == "wav" || name == "dos-dir" || name == "help";
+}
+
 std::string SetWebOption(WebOptions& options, WebEntry entry, std::string_view name,
                          std::optional<std::string_view> value) {
   const Spelling option{entry, name};
@@ -48,10 +56,11 @@ std::string SetWebOption(WebOptions& options, WebEntry entry, std::string_view n
     bool& flag = name == "loop" ? options.loop : name == "help" ? options.help : options.mute;
     return option.Respelt(SetFlag(flag, option, value));
   }
-  const bool known = name == "speed" || name == "clock" || (page && (name == "start-at" || name == "email")) ||
-                     (node && (name == "dump" || name == "wav"));
-  if (!known) {
-    return "quorl: unknown option '" + option.Named() + "'" + (node ? " (known: --speed, --clock, --dump, --wav)" : "");
+  if (!IsWebOption(entry, name)) return "quorl: unknown option '" + option.Named() + "'" + (node ? " (see --help)" : "");
+  if (node && name == "help") {
+    if (value) return "quorl: option --help takes no value";
+    options.help = true;
+    return {};
   }
   if (!value) return "quorl: option " + option.Named() + " needs a value (" + option.Named() + "=...)";
   if (name == "wav") {

@@ -1,6 +1,5 @@
 #include "driver/driver.h"
 
-#include "driver/dumps.h"
 #include "platform/pc.h"
 #include "toolkit/font.h"
 #include "toolkit/palette.h"

@@ -43,6 +43,9 @@ void PowerOn(const platform::PcConfig& config);
 // platform::BreakRequested and platform::SinkFailed.
 int RunDriver(const DriverSettings& settings);
 
+// A dump or recording could not be written: the run ends with this exit code.
+inline constexpr int kExitOutputFailure = 3;
+
 // The host itself failed the run (out of memory, an internal error).
 inline constexpr int kExitHostFailure = 70;
 

@@ -19,8 +19,10 @@ bool TwoDigits(std::string_view text, int max, std::uint8_t& out) {
 }
 
 // The address is printed on the console: printable ASCII without blanks.
+constexpr std::size_t kMaxEmailLength = 200;
+
 bool ValidEmail(std::string_view text) {
-  if (text.empty() || text.size() > 200) return false;
+  if (text.empty() || text.size() > kMaxEmailLength) return false;
   for (const char c : text) {
     if (c <= ' ' || c > '~') return false;
   }
@@ -110,7 +112,7 @@ OptionTable DemoOptionTable(Options& o) {
                    [&o](const std::string& value) {
                      std::uint32_t passes = 0;
                      if (!ParseWhole<std::uint32_t>(value, 1, std::numeric_limits<std::int32_t>::max(), passes)) {
-                       return BadValue("passes", value, "a whole number of passes, 1 or more");
+                       return BadValue("passes", value, "a whole number of passes, 1 to 2147483647");
                      }
                      o.passes = passes;
                      return std::string();
@@ -119,7 +121,11 @@ OptionTable DemoOptionTable(Options& o) {
                                       Joined(DumpPointNames(), ", ") + "; P is the pass)",
                    {}, NonEmpty("dump", "a directory", [&o](const std::string& v) { o.dump_directory = v; })});
   table.push_back({"email", "ADDRESS", "the contact address of the farewell", {}, [&o](const std::string& value) {
-                     if (!ValidEmail(value)) return BadValue("email", value, "printable characters without blanks");
+                     if (!ValidEmail(value)) {
+                       return BadValue("email", value,
+                                       "1 to " + std::to_string(kMaxEmailLength) +
+                                           " printable characters without blanks");
+                     }
                      o.email = value;
                      return std::string();
                    }});

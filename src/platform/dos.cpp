@@ -111,18 +111,23 @@ int Dos::Open(std::string_view dos_name) {
   int error = 0;
   const auto path = Resolve(dos_name, &error);
   if (!path) return error != 0 ? error : 2;
-  // Read-only access: the demo never writes the file, so a read-only file loads.
+  // Read-only access: the demo never writes the file, so a read-only file
+  // loads. The open does not wait: a FIFO without a writer, or a device,
+  // would otherwise hold it for good. Only a regular file is a DOS file;
+  // anything else is refused as a directory is (access denied).
   int fd = -1;
   do {
-    fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0 && errno == EINTR) CheckBreak();
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return DosErrorFromErrno(errno);
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     return 5;
   }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   if (open_fd >= 0) ::close(open_fd);
   open_fd = fd;
   return 0;

@@ -1,6 +1,7 @@
 // The program's files under hostile conditions, as one table of runs: what
 // stands at the names beforehand, the run, its exit code and message, and
-// the state of every file afterwards.
+// the state of every file afterwards. The Node entry runs the same table
+// where it has the options (no --record, no window).
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -71,6 +72,8 @@ struct Case {
   Case& SignalAfter(std::chrono::milliseconds after) { return signal_after = after, *this; }
   Case& StdoutFull() { return stdout_full = true, *this; }
   Case& CountsDescriptors() { return counts_descriptors = true, *this; }
+  Case& NativeOnly() { return native_only = true, *this; }
+  Case& Named(std::string name) { return what = std::move(name), *this; }
 
   std::string what;
   std::function<void(const fs::path&)> before;
@@ -84,7 +87,34 @@ struct Case {
   std::chrono::milliseconds signal_after{0};
   bool stdout_full = false;
   bool counts_descriptors = false;
+  // --record, or a limit that Node itself cannot start under.
+  bool native_only = false;
 };
+
+// What runs a case: the program, or Node with the WebAssembly entry, which
+// takes the same arguments less the choice of front end.
+struct Entry {
+  std::string name;
+  fs::path program;                // empty: the built program
+  std::vector<std::string> prefix;  // before the case's arguments
+  bool node = false;
+
+  std::vector<std::string> Arguments(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> all = prefix;
+    for (const std::string& argument : arguments) {
+      if (!node || argument != "--frontend=headless") all.push_back(argument);
+    }
+    return all;
+  }
+};
+
+std::vector<Entry> Entries() {
+  std::vector<Entry> entries{{"the program", {}, {}, false}};
+  const fs::path entry = fs::path(QUORL_WEB_DIR) / "node" / "quorl.js";
+  const std::string node = testing_support::FindProgram("node");
+  if (!node.empty() && fs::exists(entry)) entries.push_back({"the Node entry", node, {entry.string()}, true});
+  return entries;
+}
 
 void CheckState(const fs::path& dir, const Case& c, const Expect& e) {
   const fs::path path = dir / e.name;
@@ -131,7 +161,8 @@ TEST(OutputsTest, GivenWhatStandsAtTheNamesWhenRunThenExitMessageAndEveryFileAsP
        [](const fs::path& d) { ::mkfifo((d / "out.wav").c_str(), 0644); }, Join(kFast, {"--wav=out.wav"}), 2,
        "'out.wav' is a FIFO", {{"out.wav", State::Fifo}}},
       Case{"a directory at the name is refused", [](const fs::path& d) { fs::create_directory(d / "out.mkv"); },
-       Join(kFast, {"--record=out.mkv"}), 2, "'out.mkv' is a directory", {{"out.mkv", State::Directory}}},
+       Join(kFast, {"--record=out.mkv"}), 2, "'out.mkv' is a directory", {{"out.mkv", State::Directory}}}
+          .NativeOnly(),
       Case{"a device is refused", [](const fs::path& d) { fs::create_symlink("/dev/null", d / "null.wav"); },
        Join(kFast, {"--wav=null.wav"}), 2, "'null.wav' is a device", {{"null.wav", State::Symlink}}},
       Case{"a FIFO at a dump's name is refused before the run",
@@ -148,14 +179,16 @@ TEST(OutputsTest, GivenWhatStandsAtTheNamesWhenRunThenExitMessageAndEveryFileAsP
          fs::create_symlink("out.mkv", d / "out.wav");
        },
        Join(kFast, {"--record=out.mkv", "--wav=out.wav"}), 2, "name the same file",
-       {{"out.mkv", State::Earlier}}},
+       {{"out.mkv", State::Earlier}}}
+          .NativeOnly(),
       Case{"a hard link to the other output is the same file",
        [](const fs::path& d) {
          Write(d / "out.mkv", kEarlier);
          fs::create_hard_link(d / "out.mkv", d / "out.wav");
        },
        Join(kFast, {"--record=out.mkv", "--wav=out.wav"}), 2, "name the same file",
-       {{"out.mkv", State::Earlier}}},
+       {{"out.mkv", State::Earlier}}}
+          .NativeOnly(),
       Case{"an output that would replace the demo's font is refused",
        [](const fs::path& d) { fs::create_symlink("BIOSTEXT.DAT", d / "font.wav"); },
        Join(kFast, {"--wav=font.wav"}), 2, "is the demo's font", {{"font.wav", State::Symlink}}},
@@ -185,7 +218,8 @@ TEST(OutputsTest, GivenWhatStandsAtTheNamesWhenRunThenExitMessageAndEveryFileAsP
       Case{"too many open files at the font is DOS error 4", nullptr, Join(kFast, {"--wav=out.wav"}), 4,
        "Runtime error 004 at 0000:0126.", {{"out.wav", State::Absent}}}
           .Shell("exec 3</dev/null; ulimit -n 6")
-          .CountsDescriptors(),
+          .CountsDescriptors()
+          .NativeOnly(),
       Case{"--help into a full standard output is a disk write error", nullptr, {"--help"}, 101,
        "cannot write to standard output", {}}
           .StdoutFull(),
@@ -193,16 +227,23 @@ TEST(OutputsTest, GivenWhatStandsAtTheNamesWhenRunThenExitMessageAndEveryFileAsP
        [](const fs::path& d) { fs::create_directory(d / "a\x1b[2J.wav"); }, Join(kFast, {"--wav=a\x1b[2J.wav"}), 2,
        "'a\\x1B[2J.wav' is a directory", {{"a\x1b[2J.wav", State::Directory}}},
   };
+  const std::vector<Entry> entries = Entries();
+  if (entries.size() < 2) std::fprintf(stderr, "the Node entry is not built (make web-build): only the program ran\n");
+  for (const Entry& entry : entries) {
   for (const Case& c : cases) {
     if (c.counts_descriptors && kUnderSanitizers) continue;
+    if (c.native_only && entry.node) continue;
+    const std::string what = entry.name + ": " + c.what;
     ScratchDirectory dir;
     dir.AddFont();
     if (c.before) c.before(dir.path());
     ChildSetup setup;
-    std::vector<std::string> arguments = c.arguments;
+    setup.program = entry.program;
+    std::vector<std::string> arguments = entry.Arguments(c.arguments);
     if (!c.shell.empty()) {
       setup.program = "sh";
-      arguments.insert(arguments.begin(), {"-c", c.shell + "; exec \"$0\" \"$@\"", QUORL_BINARY});
+      arguments.insert(arguments.begin(),
+                       {"-c", c.shell + "; exec \"$0\" \"$@\"", entry.node ? entry.program.string() : QUORL_BINARY});
     }
     const int full = c.stdout_full ? ::open("/dev/full", O_WRONLY | O_CLOEXEC) : -1;
     if (c.stdout_full) setup.stdout_fd = full;
@@ -213,11 +254,12 @@ TEST(OutputsTest, GivenWhatStandsAtTheNamesWhenRunThenExitMessageAndEveryFileAsP
       child.Signal(SIGTERM);
     }
     const auto result = child.Wait(std::chrono::seconds(120));
-    EXPECT_EQ(result.exit_code, c.exit_code) << c.what << "\n" << result.out << result.err;
-    EXPECT_NE((result.err + result.out).find(c.message), std::string::npos) << c.what << ":\n" << result.err;
-    for (const char ch : result.err) EXPECT_TRUE(ch == '\n' || (ch >= ' ' && ch <= '~')) << c.what;
-    for (const Expect& e : c.files) CheckState(dir.path(), c, e);
-    CheckNoTemporaries(dir.path(), c.what);
+    EXPECT_EQ(result.exit_code, c.exit_code) << what << "\n" << result.out << result.err;
+    EXPECT_NE((result.err + result.out).find(c.message), std::string::npos) << what << ":\n" << result.err;
+    for (const char ch : result.err) EXPECT_TRUE(ch == '\n' || (ch >= ' ' && ch <= '~')) << what;
+    for (const Expect& e : c.files) CheckState(dir.path(), Case(c).Named(what), e);
+    CheckNoTemporaries(dir.path(), what);
+  }
   }
 }
 

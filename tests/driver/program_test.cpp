@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "support/child_process.h"
 #include "support/scratch_directory.h"
@@ -14,6 +17,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing_support::ChildProcess;
 using testing_support::kFast;
 using testing_support::ReadBytes;
 using testing_support::RunProgram;
@@ -67,28 +72,47 @@ TEST(ProgramTest, GivenNoFontWhenRunThenFileNotFoundAndExitOne) {
   EXPECT_TRUE(fs::is_empty(dir.path() / "d")) << "graphics mode was never entered";
 }
 
+// Whatever is not a regular file is refused at once, as a directory is: a
+// FIFO without a writer must not hold the open, nor one with a writer the read.
 TEST(ProgramTest, GivenFontFilesThatCannotLoadWhenRunThenRuntimeErrorAfterGraphicsMode) {
   struct Case {
     std::string name;
     std::function<void(const fs::path&)> make;
     int exit_code;
+    std::string hint;
   };
+  int writer = -1;
   const std::vector<Case> cases = {
-      {"empty", [](const fs::path& p) { WriteFile(p, 0); }, 100},
-      {"one byte short", [](const fs::path& p) { WriteFile(p, 3775); }, 100},
-      {"directory", [](const fs::path& p) { fs::create_directory(p); }, 5},
-      {"dangling link", [](const fs::path& p) { fs::create_symlink(p.parent_path() / "gone", p); }, 2},
+      {"empty", [](const fs::path& p) { WriteFile(p, 0); }, 100, "shorter than the font's 3,776 bytes"},
+      {"one byte short", [](const fs::path& p) { WriteFile(p, 3775); }, 100, "shorter than the font's 3,776 bytes"},
+      {"directory", [](const fs::path& p) { fs::create_directory(p); }, 5, "not a regular file"},
+      {"dangling link", [](const fs::path& p) { fs::create_symlink(p.parent_path() / "gone", p); }, 2,
+       "dangling link"},
+      {"a FIFO nobody writes", [](const fs::path& p) { ::mkfifo(p.c_str(), 0644); }, 5, "not a regular file"},
+      {"a FIFO a writer holds open",
+       [&writer](const fs::path& p) {
+         ::mkfifo(p.c_str(), 0644);
+         writer = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
+       },
+       5, "not a regular file"},
+      {"a link to a device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, 5, "not a regular file"},
   };
   for (const Case& c : cases) {
     ScratchDirectory dir;
     c.make(dir.path() / "BIOSTEXT.DAT");
-    const auto result = RunProgram(With({"--dump=d"}), dir.path());
-    EXPECT_EQ(result.exit_code, c.exit_code) << c.name;
+    ChildProcess child(With({"--dump=d"}), dir.path());
+    const auto result = child.Wait(30s);
+    if (writer >= 0) ::close(std::exchange(writer, -1));
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.name << " (-1: it hung)";
     char expected[64];
     std::snprintf(expected, sizeof expected, "Runtime error %03d at 0000:0", c.exit_code);
     EXPECT_EQ(result.out.rfind(expected, 0), 0u) << c.name << ": " << result.out;
-    EXPECT_EQ(result.out.back(), '\n');
+    EXPECT_EQ(result.out.empty() ? ' ' : result.out.back(), '\n');
     EXPECT_FALSE(fs::exists(dir.path() / "d" / "1-graphics.vga")) << "the font never loaded";
+    // One line: which file, why, and how to point elsewhere.
+    EXPECT_NE(result.err.find(c.hint), std::string::npos) << c.name << ": " << result.err;
+    EXPECT_NE(result.err.find("--dos-dir=DIR"), std::string::npos) << c.name << ": " << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.name << ": " << result.err;
   }
 }
 

@@ -141,6 +141,48 @@ TEST(RobustnessTest, GivenNoDisplayWhenRunWithoutFrontendChoiceThenPlaysHeadless
   EXPECT_TRUE(fs::exists(dir.path() / "d" / "1-mandelbrot.png"));
 }
 
+// A run that came to headless by itself says so in one line and how to
+// watch it; one that asked for headless, or writes what it plays, does not.
+TEST(RobustnessTest, GivenNoDisplayAndAPipeWhenItPlaysHeadlessByDefaultThenOneLineSaysHowToWatch) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    std::string notice;  // "": no line at all
+  };
+  const std::vector<std::string> by_default = {"--speed=max", "--clock=12:00:00.00"};
+  const std::vector<Case> cases = {
+      {by_default, {}, "there is no display and standard output is not a terminal"},
+      {Join(by_default, {"-L", "--passes=2"}), {}, "there is no display"},
+      {by_default, {"DISPLAY=:4242"}, "the window cannot open"},
+      {Join(by_default, {"--frontend=headless"}), {}, ""},
+      {Join(by_default, {"--dump=d"}), {}, ""},
+      {Join(by_default, {"--wav=a.wav"}), {}, ""},
+      {Join(by_default, {"-?"}), {}, ""},
+      {Join(by_default, {"--dos-dir=empty"}), {}, ""},  // File not found, and the line on it
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory dir;
+    dir.AddFont();
+    fs::create_directory(dir.path() / "empty");
+    ChildSetup setup;
+    setup.unset_environment = {"DISPLAY", "WAYLAND_DISPLAY"};
+    setup.set_environment = c.environment;
+    const auto result = RunProgram(c.arguments, dir.path(), setup);
+    const std::string what = c.arguments.back() + (c.environment.empty() ? "" : " " + c.environment[0]);
+    EXPECT_TRUE(result.exit_code == 0 || result.exit_code == 1) << what << ": " << result.err;
+    if (c.notice.empty()) {
+      EXPECT_EQ(result.err.find("headless"), std::string::npos) << what << ": " << result.err;
+      continue;
+    }
+    EXPECT_NE(result.out.find("SEE YA - MERVOK"), std::string::npos) << what;
+    EXPECT_EQ(result.err.rfind("quorl: playing headless", 0), 0u) << what << ": " << result.err;
+    EXPECT_NE(result.err.find(c.notice), std::string::npos) << what << ": " << result.err;
+    EXPECT_NE(result.err.find("with a display"), std::string::npos) << what << ": " << result.err;
+    EXPECT_NE(result.err.find("--frontend=terminal"), std::string::npos) << what << ": " << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << what << ": " << result.err;
+  }
+}
+
 TEST(RobustnessTest, GivenTooSmallOrExactHeapWhenRunThenOnlyTheTooSmallOneFaultsAtTheBackBuffer) {
   for (const auto& [heap, exit_code] : std::vector<std::pair<std::string, int>>{{"0", 203}, {"64000", 0}}) {
     ScratchDirectory dir;
@@ -165,19 +207,23 @@ void ExpectBrokenRun(const testing_support::ProgramResult& result, const fs::pat
   }
 }
 
-// The font file is a FIFO that nobody writes: the open blocks after the
-// switch to graphics mode and before the first picture, until the signal.
-TEST(RobustnessTest, GivenFontOpenBlockedWhenSignalledBeforeTheFirstPictureThenExit255) {
+// Standard output is a full pipe and there is no font: the run blocks in
+// writing "File not found", before graphics mode and the first picture,
+// until the signal.
+TEST(RobustnessTest, GivenAConsoleWriteBlockedBeforeTheFirstPictureWhenSignalledThenExit255) {
   for (const int signal_number : {SIGINT, SIGTERM}) {
     ScratchDirectory dir;
-    ASSERT_EQ(::mkfifo((dir.path() / "BIOSTEXT.DAT").c_str(), 0644), 0);
-    ChildProcess child(Join(kPaced, {"--dump=d"}), dir.path());
+    testing_support::FullPipe full;
+    ChildSetup setup;
+    setup.stdout_fd = full.write_end();
+    ChildProcess child(Join(kPaced, {"--dos-dir=.", "--dump=d"}), dir.path(), setup);
     ASSERT_TRUE(WaitUntil([&] { return !child.Running() || child.Blocked(); }, 30s));
-    ASSERT_TRUE(child.Running()) << "the open should block";
+    ASSERT_TRUE(child.Running()) << "the write should block";
     child.Signal(signal_number);
     const auto result = child.Wait();
-    ExpectBrokenRun(result, dir.path() / "d", strsignal(signal_number));
-    EXPECT_TRUE(fs::is_empty(dir.path() / "d")) << "the font never loaded";
+    EXPECT_EQ(result.exit_code, 255) << strsignal(signal_number) << ": " << result.err;
+    EXPECT_EQ(result.err, "") << strsignal(signal_number);
+    EXPECT_TRUE(!fs::exists(dir.path() / "d") || fs::is_empty(dir.path() / "d")) << "the font never loaded";
   }
 }
 

@@ -11,7 +11,7 @@ failed=0
 # the front ends include the core and each other, a file beside its includer.
 make_good_tree() {
   rm -rf "$1"
-  mkdir -p "$1"/src/{platform,arith,vga,toolkit,scenes,driver} "$1"/frontends/{common,record}
+  mkdir -p "$1"/src/{platform,arith,vga,toolkit,scenes,driver,host,session} "$1"/frontends/{common,record}
   printf '#pragma once\n' >"$1/src/platform/pc.h"
   printf '#include "platform/pc.h"\n' >"$1/src/arith/real48.h"
   printf '#include "arith/real48.h"\n#include "platform/pc.h"\n' >"$1/src/vga/line.h"
@@ -21,7 +21,9 @@ make_good_tree() {
   printf '#include "scenes/fire.h"\n' >"$1/src/driver/driver.cpp"
   printf '#include "driver/driver.h"\n' >"$1/src/driver/dumps.cpp"
   printf '#pragma once\n' >"$1/src/driver/driver.h"
-  printf '#include "driver/driver.h"\n#include "record/wav.h"\n' >"$1/frontends/common/frontend.h"
+  printf '#include "driver/driver.h"\n' >"$1/src/host/dumps.h"
+  printf '#include "host/dumps.h"\n#include "driver/driver.h"\n' >"$1/src/session/session.h"
+  printf '#include "session/session.h"\n#include "record/wav.h"\n' >"$1/frontends/common/frontend.h"
   printf '#include "common/frontend.h"\n' >"$1/frontends/record/wav.h"
 }
 
@@ -50,6 +52,14 @@ expect "platform into scenes" 1 'src/platform/pc.h:2: platform includes "scenes/
 make_good_tree "$scratch/tree"
 printf '#include "common/frontend.h"\n' >"$scratch/tree/src/driver/options.cpp"
 expect "core into a front end" 1 'src/driver/options.cpp:1: driver includes "common/frontend.h" from frontends'
+
+make_good_tree "$scratch/tree"
+printf '#include "host/dumps.h"\n' >>"$scratch/tree/src/driver/driver.cpp"
+expect "driver into host" 1 'src/driver/driver.cpp:2: driver includes "host/dumps.h" from host, a higher layer'
+
+make_good_tree "$scratch/tree"
+printf '#include "session/session.h"\n' >>"$scratch/tree/src/host/dumps.h"
+expect "host into session" 1 'src/host/dumps.h:2: host includes "session/session.h" from session'
 
 make_good_tree "$scratch/tree"
 printf '  #  include "arith/real48.h"\n' >"$scratch/tree/src/platform/dac.cpp"

@@ -295,6 +295,20 @@ void ChildProcess::SleepUntil(double seconds_since_start) const {
                                              std::chrono::duration<double>(seconds_since_start)));
 }
 
+FullPipe::FullPipe() {
+  if (::pipe2(ends_, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  ::fcntl(ends_[1], F_SETFL, O_NONBLOCK);
+  const std::string filler(4096, 'x');
+  while (::write(ends_[1], filler.data(), filler.size()) > 0) {
+  }
+  ::fcntl(ends_[1], F_SETFL, 0);
+}
+
+FullPipe::~FullPipe() {
+  ::close(ends_[1]);
+  ::close(ends_[0]);
+}
+
 ProgramResult RunProgram(const std::vector<std::string>& arguments, const fs::path& cwd, const ChildSetup& setup) {
   ChildProcess child(arguments, cwd, setup);
   return child.Wait();

@@ -129,6 +129,21 @@ inline std::vector<std::string> Join(std::vector<std::string> arguments, const s
   return arguments;
 }
 
+// A pipe whose buffer is already full, for a child's standard output: its
+// first write blocks until it is signalled. Both ends close with the object.
+class FullPipe {
+ public:
+  FullPipe();
+  ~FullPipe();
+  FullPipe(const FullPipe&) = delete;
+  FullPipe& operator=(const FullPipe&) = delete;
+  // The blocking write end, for ChildSetup::stdout_fd.
+  int write_end() const { return ends_[1]; }
+
+ private:
+  int ends_[2] = {-1, -1};
+};
+
 // Runs the built quorl program to its end.
 ProgramResult RunProgram(const std::vector<std::string>& arguments, const std::filesystem::path& cwd,
                          const ChildSetup& setup = {});

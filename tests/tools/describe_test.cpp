@@ -84,17 +84,60 @@ TEST(ManPageTest, GivenTheBuiltPageWhenManRendersItThenNoWarningsEverySectionEve
   EXPECT_GE(rows, 10);
 }
 
-// A README of the five sections the page takes, in markup that roff must not
+// The page speaks to someone who plays the demo: every front end's keys, no
+// browser that the package does not bring, none of the sound's inner
+// workings, and the README's escaped backslash shown once.
+TEST(ManPageTest, GivenTheBuiltPageWhenManRendersItThenItIsWrittenForThePlayer) {
+  if (!ToolAvailable("man")) GTEST_SKIP() << "man is not installed (make test installs man-db)";
+  const ProgramResult page = RenderManPage(kBuild / "quorl.6");
+  ASSERT_EQ(page.exit_code, 0);
+  // man joins the lines of a paragraph, and may break them anywhere: one line of text.
+  std::string out = page.out;
+  for (std::size_t at = out.find("\u2010\n"); at != std::string::npos; at = out.find("\u2010\n", at)) {
+    const std::size_t next = out.find_first_not_of(' ', at + 4);
+    out.erase(at, next - at);  // a word hyphenated at the end of a line
+  }
+  std::string text;
+  for (const char c : out) {
+    if (c != '\n' && c != ' ') text += c;
+    else if (!text.empty() && text.back() != ' ') text += ' ';
+  }
+  auto section = [&text](const std::string& name, const std::string& next) {
+    const std::size_t at = text.find(" " + name + " ");
+    const std::size_t end = text.find(" " + next + " ", at);
+    return at == std::string::npos ? std::string() : text.substr(at, end - at);
+  };
+  const std::string controls = section("CONTROLS", "FILES");
+  for (const char* key : {"Alt+Enter", "F12", "Esc", "Ctrl+Z", "Ctrl+C", "SIGQUIT"}) {
+    EXPECT_NE(controls.find(key), std::string::npos) << key << " in: " << controls;
+  }
+  for (const char* where : {"(in the window)", "(in the terminal)", "(in every front end)"}) {
+    EXPECT_NE(controls.find(where), std::string::npos) << where << " in: " << controls;
+  }
+  const std::string exit_status = section("EXIT STATUS", "ENVIRONMENT");
+  EXPECT_NE(exit_status.find("Ctrl+\\ (SIGQUIT)"), std::string::npos) << exit_status;
+  EXPECT_EQ(exit_status.find("\\\\"), std::string::npos) << exit_status;
+  const std::string front_ends = section("FRONT ENDS", "CONTROLS");
+  for (const std::string word : {" window ", " terminal ", " headless "}) {
+    EXPECT_NE(front_ends.find(word), std::string::npos) << word << " in: " << front_ends;
+  }
+  for (const char* inner : {"browser", "Chromium", "PULSE", "queue", "PipeWire", "PulseAudio", "vsync", "ZMBV"}) {
+    EXPECT_EQ(text.find(inner), std::string::npos) << inner;
+  }
+}
+
+// A README of the three sections the page takes, in markup that roff must not
 // take for its own: a leading dot, a backslash, characters outside ASCII.
 TEST(ManPageTest, GivenReadmeTextThatLooksLikeRoffWhenThePageIsMadeThenManShowsItAsWritten) {
   if (!ToolAvailable("man")) GTEST_SKIP() << "man is not installed (make test installs man-db)";
   ScratchDirectory dir;
   std::ofstream(dir.path() / "README.md")
-      << "# quorl\n\nPlays at 320\u00D7200 from C:\\DEMO, \u2264 4 \u00D7 slower.\n\n"
-      << ".SH looks like a request\n\n## The demo's own command line\n\n| argument 1 | what |\n|---|---|\n"
+      << "# quorl\n\nText.\n\n## The demo's own command line\n\n"
+      << "Plays at 320\u00D7200 from C:\\DEMO, \u2264 4 \u00D7 slower.\n\n"
+      << ".SH looks like a request\n\n| argument 1 | what |\n|---|---|\n"
       << "| `-L` | loops; see `a\\|b` and **bold** |\n\n## The port's options\n\nSome options.\n\n"
-      << "## Watching, listening, recording\n\n'quoted start of a line\n\n## Exit codes\n\n| code | when |\n"
-      << "|---|---|\n| 0 | done |\n";
+      << "'quoted start of a line\n\n## Exit codes\n\n| code | when |\n"
+      << "|---|---|\n| 0 | done |\n| 255 | Ctrl+\\\\ (SIGQUIT), `C:\\\\` in code |\n";
   const fs::path page = dir.path() / "quorl.6";
   const ProgramResult made = RunTool((kBuild / "quorl_describe").string(),
                                  {"man", (dir.path() / "README.md").string(), page.string()}, dir.path());
@@ -102,7 +145,8 @@ TEST(ManPageTest, GivenReadmeTextThatLooksLikeRoffWhenThePageIsMadeThenManShowsI
   const ProgramResult shown = RenderManPage(page);
   EXPECT_EQ(shown.err, "");
   for (const char* text : {"Plays at 320\u00D7200 from C:\\DEMO, \u2264 4 \u00D7 slower.", "\n       .SH looks like a request",
-                           "-L     loops; see a|b and bold", "'quoted start of a line", "0      done"}) {
+                           "-L     loops; see a|b and bold", "'quoted start of a line", "0      done",
+                           "255    Ctrl+\\ (SIGQUIT), C:\\\\ in code"}) {
     EXPECT_NE(shown.out.find(text), std::string::npos) << text << " in:\n" << shown.out;
   }
 }

@@ -89,6 +89,26 @@ TEST(CommandLineTest, GivenBadOptionsWhenParsedThenOneLineNamingTheOption) {
   }
 }
 
+// A value past a limit gets a line that says what the limit is.
+TEST(CommandLineTest, GivenAValuePastItsLimitWhenParsedThenTheLineNamesTheLimit) {
+  struct Case {
+    std::string argument;
+    std::string limit;
+  };
+  const Case cases[] = {
+      {"--email=" + std::string(201, 'a'), "1 to 200 printable characters"},
+      {"--passes=2147483648", "1 to 2147483647"},
+      {"--passes=4294967296", "1 to 2147483647"},
+      {"--heap=655361", "0 to 655360"},
+  };
+  for (const Case& c : cases) {
+    const std::string error = ParseCommandLine({c.argument}).error;
+    EXPECT_NE(error.find(c.limit), std::string::npos) << c.argument.substr(0, 20) << " -> " << error;
+  }
+  EXPECT_EQ(ParseCommandLine({"--email=" + std::string(200, 'a')}).error, "");
+  EXPECT_EQ(ParseCommandLine({"--passes=2147483647"}).error, "");
+}
+
 TEST(CommandLineTest, GivenBoundaryValuesWhenParsedThenAccepted) {
   for (const std::string argument : {"--clock=23:59:59.99", "--clock=00:00:00.00", "--heap=0", "--heap=655360",
                                      "--scale=1", "--scale=16", "--passes=1", "--speed=486dx2-66",

@@ -43,11 +43,14 @@ struct Held {
   ProgramResult result;
 };
 
-// The font is a FIFO that nobody writes, so the run holds in its open, after
-// the front end and the recorders have been set up and before the demo draws.
-Held HoldAtTheFont(const std::vector<std::string>& arguments, const ChildSetup& setup) {
+// There is no font and standard output is a full pipe, so the run holds in
+// writing "File not found", after the front end and the recorders have been
+// set up and before the demo draws.
+Held HoldAtTheFont(std::vector<std::string> arguments, ChildSetup setup) {
   ScratchDirectory dir;
-  EXPECT_EQ(::mkfifo((dir.path() / "BIOSTEXT.DAT").c_str(), 0644), 0);
+  testing_support::FullPipe full;
+  setup.stdout_fd = full.write_end();
+  arguments.push_back("--dos-dir=.");
   ChildProcess child(arguments, dir.path(), setup);
   Held held;
   EXPECT_TRUE(WaitUntil([&] { return !child.Running() || child.Blocked(); }, 30s));

@@ -9,8 +9,9 @@
 // the screenshot of the title goes).
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -63,11 +64,14 @@ function FirstHoldPicture() {
   return rgba;
 }
 
-async function OpenPage(root, query) {
+async function OpenPage(root, query, warnings) {
   const server = await Serve(root, 0);
   const page = await browser.newPage();
   const errors = [];
-  page.on('console', (entry) => { if (entry.type() === 'error') errors.push(entry.text()); });
+  page.on('console', (entry) => {
+    if (entry.type() === 'error') errors.push(entry.text());
+    if (entry.type() === 'warn' || entry.type() === 'warning') warnings.push(entry.text());
+  });
   page.on('pageerror', (error) => errors.push(String(error)));
   page.on('requestfailed', (request) => errors.push('failed: ' + request.url()));
   page.on('response', (response) => { if (response.status() >= 400) errors.push(response.status() + ' ' + response.url()); });
@@ -78,8 +82,8 @@ async function OpenPage(root, query) {
 }
 
 // Opens the page, runs the checks, and closes the page and its server.
-async function WithPage(root, query, checks) {
-  const opened = await OpenPage(root, query);
+async function WithPage(root, query, checks, warnings = []) {
+  const opened = await OpenPage(root, query, warnings);
   try {
     await checks(opened);
   } finally {
@@ -123,13 +127,8 @@ after(async () => {
   fs.rmSync(scratch, { recursive: true, force: true });
 });
 
-test('the title plays exactly, with sound, and Esc ends on the farewell', { skip, timeout: 120000 }, async () => {
-  const expected = FirstHoldPicture();
-  await WithPage(web_dir, `?speed=max&clock=${kClock}`, async ({ page, errors }) => {
-  assert.equal(await page.$eval('#overlay', (e) => e.textContent), 'click or press a key to start');
-  await page.mouse.click(640, 400);
-
-  // Noise, then the first hold: poll until the picture settles on it.
+// Polls the canvas until it shows `expected`; returns the pixels that differ.
+async function SettleOn(page, expected) {
   let mismatches = -1;
   const deadline = Date.now() + 20000;
   while (Date.now() < deadline) {
@@ -137,9 +136,19 @@ test('the title plays exactly, with sound, and Esc ends on the farewell', { skip
     if (mismatches === 0) break;
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
-  assert.equal(mismatches, 0, 'pixels of the first hold that differ from the native picture');
+  return mismatches;
+}
+
+test('the title plays exactly, with sound, Esc ends on the farewell, and it plays again', { skip, timeout: 120000 }, async () => {
+  const expected = FirstHoldPicture();
+  await WithPage(web_dir, `?speed=max&clock=${kClock}`, async ({ page, errors }) => {
+  assert.equal(await page.$eval('#overlay', (e) => e.textContent), 'click or press a key to start');
+  await page.mouse.click(640, 400);
+
+  // Noise, then the first hold: poll until the picture settles on it.
+  assert.equal(await SettleOn(page, expected), 0, 'pixels of the first hold that differ from the native picture');
   if (screenshot) await page.screenshot({ path: screenshot });
-  await page.keyboard.press('F12');
+  await page.keyboard.press('s');
   await page.waitForFunction(() => document.getElementById('message').textContent === 'saved quorl-0001.png');
 
   const status = await page.evaluate(() => window.quorl);
@@ -157,8 +166,104 @@ test('the title plays exactly, with sound, and Esc ends on the farewell', { skip
   assert.deepEqual(farewell, [['blink', 'blink', 'rgb(255, 255, 255)']]);
   assert.match(await page.$eval('#panel', (e) => e.textContent), /SEE YA - MERVOK/);
   assert.equal(await page.evaluate(() => window.quorl.exitCode), 0);
+
+  // Esc once more does not start a new run; "play again" (Enter) powers on
+  // afresh and plays the same title, exactly.
+  assert.equal(await page.$eval('#overlay', (e) => e.hidden ? '' : e.textContent), 'play again');
+  await page.keyboard.press('Escape');
+  await new Promise((resolve) => setTimeout(resolve, 200));
+  assert.equal(await page.evaluate(() => window.quorl.runs), 1);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.quorl.runs === 2 && window.quorl.state === 'playing');
+  assert.equal(await SettleOn(page, expected), 0, 'pixels of the second run\'s first hold that differ');
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => window.quorl.state === 'ended', { timeout: 30000 });
+  assert.equal(await page.evaluate(() => window.quorl.exitCode), 0);
   assert.deepEqual(errors, []);
   });
+});
+
+test('the browser\'s keys stay the browser\'s, and Alt+Enter toggles fullscreen', { skip, timeout: 60000 }, async () => {
+  await WithPage(web_dir, '?speed=max', async ({ page }) => {
+    await page.keyboard.press('F12');
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    assert.equal(await page.evaluate(() => window.quorl.state), 'ready', 'F12 started the run');
+    await page.mouse.click(640, 400);
+    await page.waitForFunction(() => window.quorl.state === 'playing');
+    const fullscreen = () => page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    assert.equal(await fullscreen(), 'stage');
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    // A button pressed by the pointer keeps no focus for Space to press again.
+    await page.click('#save');
+    assert.equal(await page.evaluate(() => document.activeElement === document.body), true);
+  });
+});
+
+// A server in front of `root` that holds the WebAssembly back for `hold_ms`,
+// so that the page is still loading when it is clicked.
+async function SlowServer(root, hold_ms) {
+  const inner = await Serve(root, 0);
+  const outer = http.createServer((request, response) => {
+    const forward = () => http.get({ port: inner.address().port, path: request.url, headers: request.headers }, (reply) => {
+      response.writeHead(reply.statusCode, reply.headers);
+      reply.pipe(response);
+    });
+    if (request.url.endsWith('.wasm')) setTimeout(forward, hold_ms);
+    else forward();
+  });
+  await new Promise((resolve) => outer.listen(0, '127.0.0.1', resolve));
+  outer.on('close', () => inner.close());
+  return outer;
+}
+
+test('a click while the page loads is kept, and starts the demo once it is ready', { skip, timeout: 60000 }, async () => {
+  const server = await SlowServer(web_dir, 1500);
+  const page = await browser.newPage();
+  try {
+    await page.setViewport({ width: 1280, height: 1000 });
+    await page.goto(`http://127.0.0.1:${server.address().port}/?speed=max`, { waitUntil: 'domcontentloaded' });
+    await page.waitForFunction(() => window.quorl && window.quorl.state === 'loading');
+    assert.equal(await page.$eval('#overlay', (e) => e.textContent), 'loading');
+    await page.mouse.click(640, 400);
+    await page.waitForFunction(() => window.quorl.state === 'playing' && window.quorl.framesDrawn > 0, { timeout: 20000 });
+    const status = await page.evaluate(() => window.quorl);
+    assert.equal(status.runs, 1);
+    assert.ok(status.startMs - status.clickMs > 1000, `started ${status.startMs - status.clickMs} ms after the click`);
+    assert.equal(await page.$eval('#overlay', (e) => e.hidden), true);
+  } finally {
+    await page.close();
+    server.close();
+  }
+});
+
+test('URL parameters that are not quorl\'s are ignored with one console line; quorl\'s own keep their rules', { skip, timeout: 60000 }, async () => {
+  const shared = '?utm_source=twitter&fbclid=IwAR0abc&Speed=warp&speed=max&utm_medium=social';
+  const warnings = [];
+  await WithPage(web_dir, shared, async ({ page, errors }) => {
+    assert.equal(await page.evaluate(() => window.quorl.state), 'ready');
+    assert.deepEqual(await page.evaluate(() => window.quorl.ignoredParameters), ['utm_source', 'fbclid', 'Speed', 'utm_medium']);
+    await page.mouse.click(640, 400);
+    await page.waitForFunction(() => window.quorl.state === 'playing' && window.quorl.framesDrawn > 0);
+    assert.deepEqual(errors, []);
+  }, warnings);
+  assert.equal(warnings.filter((line) => line.includes('utm_source')).length, 1, warnings.join('\n'));
+  for (const [query, line] of [
+    ['?email=abc%00def', "quorl: bad value for email: 'abc\\x00def' (expected 1 to 200 printable characters without blanks)"],
+    ['?speed=max%0A', "quorl: bad value for speed: 'max\\x0A' (expected p60, 486dx2-66, 386dx-33 or max)"],
+    ['?loop=1%09', "quorl: bad value for loop: '1\\x09' (expected 1 or 0, or no value)"],
+  ]) {
+    await WithPage(web_dir, query, async ({ page }) => {
+      assert.equal(await page.evaluate(() => window.quorl.state), 'error', query);
+      assert.equal(await page.$eval('#overlay', (e) => e.textContent), line);
+    });
+  }
 });
 
 test('a hidden tab holds the clock and the sound, and coming back goes on without catching up', { skip, timeout: 60000 }, async () => {
@@ -203,4 +308,34 @@ test('without the font beside the page the panel says File not found', { skip, t
   assert.equal((await page.$eval('#panel', (e) => e.textContent)).trimEnd(), 'File not found');
   assert.equal(await page.evaluate(() => window.quorl.exitCode), 1);
   });
+});
+
+test('the server moves on from a taken port in one line, and Ctrl+C ends it with 0', { skip, timeout: 30000 }, async () => {
+  const taken = await Serve(web_dir, 0);
+  const port = taken.address().port;
+  const script = new URL('../../../frontends/web/serve.mjs', import.meta.url).pathname;
+  const child = spawn(process.execPath, [script, web_dir, String(port)], { stdio: ['ignore', 'pipe', 'pipe'] });
+  try {
+    let out = '';
+    child.stdout.on('data', (data) => { out += data; });
+    let err = '';
+    child.stderr.on('data', (data) => { err += data; });
+    const deadline = Date.now() + 10000;
+    while (!out.includes('\n') && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 50));
+    const lines = out.split('\n').filter((line) => line !== '');
+    assert.equal(lines.length, 1, out + err);
+    const moved = lines[0].match(/ on http:\/\/localhost:(\d+)\/ \(port (\d+) is taken\); Ctrl\+C ends$/);
+    assert.ok(moved, lines[0]);
+    assert.equal(Number(moved[2]), port);
+    assert.ok(Number(moved[1]) > port, lines[0]);
+    const reply = await fetch(`http://127.0.0.1:${moved[1]}/index.html`);
+    assert.equal(reply.status, 200);
+    const ended = new Promise((resolve) => child.on('exit', (code, signal) => resolve([code, signal])));
+    child.kill('SIGINT');
+    assert.deepEqual(await ended, [0, null]);
+    assert.equal(err, '');
+  } finally {
+    child.kill();
+    taken.close();
+  }
 });

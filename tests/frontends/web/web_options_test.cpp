@@ -54,12 +54,19 @@ TEST(WebOptionsTest, GivenABadValueWhenSetThenOneLineNamesItAsTheEntrySpellsIt) 
        "quorl: bad value for speed: 'warp' (expected p60, 486dx2-66, 386dx-33 or max)"},
       {WebEntry::Page, "speed", std::nullopt, "quorl: option speed needs a value (speed=...)"},
       {WebEntry::Page, "start-at", "end", "quorl: bad value for start-at: 'end' (expected title, greetings, walk or mandelbrot)"},
-      {WebEntry::Page, "email", "a b", "quorl: bad value for email: 'a b' (expected printable characters without blanks)"},
+      {WebEntry::Page, "email", "a b", "quorl: bad value for email: 'a b' (expected 1 to 200 printable characters without blanks)"},
       {WebEntry::Page, "loop", "yes", "quorl: bad value for loop: 'yes' (expected 1 or 0, or no value)"},
       {WebEntry::Page, "dump", "d", "quorl: unknown option 'dump'"},
-      {WebEntry::Node, "loop", std::nullopt, "quorl: unknown option '--loop' (known: --speed, --clock, --dump, --wav)"},
+      {WebEntry::Node, "loop", std::nullopt, "quorl: unknown option '--loop' (see --help)"},
+      {WebEntry::Node, "help", "1", "quorl: option --help takes no value"},
       {WebEntry::Node, "wav", "", "quorl: bad value for --wav: '' (expected a file name)"},
       {WebEntry::Page, "sp\x1b" "eed", "1", "quorl: unknown option 'sp\\x1Beed'"},
+      // A NUL or a control byte is part of the value, and so a bad one.
+      {WebEntry::Page, "email", std::string("abc\0def", 7),
+       "quorl: bad value for email: 'abc\\x00def' (expected 1 to 200 printable characters without blanks)"},
+      {WebEntry::Page, "start-at", std::string("walk\0", 5),
+       "quorl: bad value for start-at: 'walk\\x00' (expected title, greetings, walk or mandelbrot)"},
+      {WebEntry::Page, "mute", "1\r", "quorl: bad value for mute: '1\\x0D' (expected 1 or 0, or no value)"},
   };
   for (const Case& c : cases) {
     WebOptions o;
@@ -68,6 +75,17 @@ TEST(WebOptionsTest, GivenABadValueWhenSetThenOneLineNamesItAsTheEntrySpellsIt) 
     EXPECT_EQ(o.demo.speed, WebOptions{}.demo.speed) << c.name;
     EXPECT_FALSE(o.demo.clock.has_value()) << c.name;
   }
+}
+
+TEST(WebOptionsTest, GivenANameWhenAskedThenOnlyTheEntrysOwnOptionsByTheirExactNamesAreKnown) {
+  for (const char* name : {"speed", "clock", "start-at", "email", "loop", "help", "mute"}) {
+    EXPECT_TRUE(frontends::IsWebOption(WebEntry::Page, name)) << name;
+  }
+  for (const char* name : {"utm_source", "fbclid", "Speed", "SPEED", "speed ", "dump", "wav", ""}) {
+    EXPECT_FALSE(frontends::IsWebOption(WebEntry::Page, name)) << name;
+  }
+  EXPECT_TRUE(frontends::IsWebOption(WebEntry::Node, "wav"));
+  EXPECT_FALSE(frontends::IsWebOption(WebEntry::Node, "loop"));
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST_F(WindowTest, GivenNoDisplayOrOneThatDoesNotAnswerWhenAWindowIsAskedForThen
   }
 }
 
-TEST_F(WindowTest, GivenADisplayThatDoesNotAnswerWhenNoFrontEndIsNamedThenTheRunGoesOnWithoutAWindowOrAWord) {
+TEST_F(WindowTest, GivenADisplayThatDoesNotAnswerWhenNoFrontEndIsNamedThenTheRunGoesOnHeadlessSayingSoInOneLine) {
   testing_support::ChildSetup setup;
   setup.unset_environment = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
   setup.set_environment = {"DISPLAY=" + UnusedDisplay()};
@@ -58,7 +58,8 @@ TEST_F(WindowTest, GivenADisplayThatDoesNotAnswerWhenNoFrontEndIsNamedThenTheRun
   const auto result = testing_support::RunProgram({"--speed=max"}, dir_.path(), setup);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_NE(result.out.find("SEE YA - MERVOK"), std::string::npos);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err.rfind("quorl: playing headless, nothing shown: the window cannot open", 0), 0u) << result.err;
+  EXPECT_EQ(LineCount(result.err), 1u) << result.err;
 }
 
 TEST_F(WindowTest, GivenTheOffscreenDriverNamedByTheUserWhenNoDisplayExistsThenTheWindowPlaysOnIt) {

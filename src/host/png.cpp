@@ -1,12 +1,29 @@
-#include "driver/png.h"
+#include "host/png.h"
 
-#include <zlib.h>
+#include <array>
 
+#include "host/deflate.h"
 #include "platform/dac.h"
 
-namespace driver {
+namespace host {
 
 namespace {
+
+// CRC-32 of ISO 3309, reflected, polynomial 0xEDB88320, as PNG's chunks use.
+std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t size) {
+  static const std::array<std::uint32_t, 256> table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      std::uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
 
 void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   out.push_back(static_cast<std::uint8_t>(v >> 24));
@@ -20,12 +37,11 @@ void PutChunk(std::vector<std::uint8_t>& out, const char type[4], const std::vec
   const std::size_t start = out.size();
   out.insert(out.end(), type, type + 4);
   out.insert(out.end(), data.begin(), data.end());
-  const auto crc = crc32(0L, out.data() + start, static_cast<uInt>(out.size() - start));
-  PutU32(out, static_cast<std::uint32_t>(crc));
+  PutU32(out, Crc32(out.data() + start, out.size() - start));
 }
 
 // 8 bits deep; colour type 3 (indexed, with a palette) or 2 (RGB).
-std::vector<std::uint8_t> Encode(const std::uint8_t* pixels, int width, int height, int bytes_per_pixel,
+Result<std::vector<std::uint8_t>> Encode(const std::uint8_t* pixels, int width, int height, int bytes_per_pixel,
                                  const std::vector<std::uint8_t>* palette) {
   std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<std::uint8_t> header;
@@ -44,18 +60,16 @@ std::vector<std::uint8_t> Encode(const std::uint8_t* pixels, int width, int heig
     const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * row_bytes;
     raw.insert(raw.end(), row, row + row_bytes);
   }
-  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-  std::vector<std::uint8_t> packed(packed_size);
-  compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 6);
-  packed.resize(packed_size);
-  PutChunk(out, "IDAT", packed);
+  Result<std::vector<std::uint8_t>> packed = Deflate(raw);
+  if (!packed) return packed.error();
+  PutChunk(out, "IDAT", *packed);
   PutChunk(out, "IEND", {});
   return out;
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeIndexedPng(const std::uint8_t* indices, int width, int height,
+Result<std::vector<std::uint8_t>> EncodeIndexedPng(const std::uint8_t* indices, int width, int height,
                                            const std::uint8_t* dac) {
   std::vector<std::uint8_t> palette(platform::kDacBytes);
   for (int i = 0; i < platform::kDacBytes; ++i) {
@@ -64,8 +78,8 @@ std::vector<std::uint8_t> EncodeIndexedPng(const std::uint8_t* indices, int widt
   return Encode(indices, width, height, 1, &palette);
 }
 
-std::vector<std::uint8_t> EncodeRgbPng(const std::uint8_t* rgb, int width, int height) {
+Result<std::vector<std::uint8_t>> EncodeRgbPng(const std::uint8_t* rgb, int width, int height) {
   return Encode(rgb, width, height, 3, nullptr);
 }
 
-}  // namespace driver
+}  // namespace host

@@ -8,10 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace driver {
-
-// A dump or recording could not be written: the run ends with this exit code.
-inline constexpr int kExitOutputFailure = 3;
+namespace host {
 
 // Makes sure that files can be created in directory (creating it if it is
 // missing); returns an empty string or the error line.
@@ -20,4 +17,4 @@ std::string PrepareOutputDirectory(const std::string& directory);
 // Writes the three files of one dump point; an empty string or the error line.
 std::string WriteDump(const std::string& directory, std::uint32_t pass, std::string_view name);
 
-}  // namespace driver
+}  // namespace host

@@ -1,4 +1,4 @@
-#include "driver/output_file.h"
+#include "host/output_file.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -19,7 +19,7 @@
 #define NAME_MAX 255
 #endif
 
-namespace driver {
+namespace host {
 
 namespace {
 
@@ -283,4 +283,4 @@ std::string WriteWholeFile(const std::string& path, std::span<const std::uint8_t
   return {};
 }
 
-}  // namespace driver
+}  // namespace host

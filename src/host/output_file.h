@@ -17,7 +17,7 @@
 #include <span>
 #include <string>
 
-namespace driver {
+namespace host {
 
 class OutputFile {
  public:
@@ -100,4 +100,4 @@ bool SameFile(const std::string& a, const std::string& b);
 // Writes a whole file through an OutputFile; an empty string or the reason.
 std::string WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
-}  // namespace driver
+}  // namespace host

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "driver/output_file.h"
+#include "host/output_file.h"
 #include "support/scratch_directory.h"
 
 namespace {
@@ -23,7 +23,7 @@ int FailingSync(int) {
 TEST(OutputFileTest, GivenBytesWrittenInAndOutOfOrderWhenCommittedThenTheFileHoldsThemAndNoPartIsLeft) {
   const ScratchDirectory dir;
   const fs::path path = dir.path() / "out.bin";
-  driver::OutputFile file;
+  host::OutputFile file;
   ASSERT_EQ(file.Create(path.string()), "");
   EXPECT_TRUE(fs::exists(path.string() + ".part"));
   EXPECT_FALSE(fs::exists(path)) << "nothing under the final name before the commit";
@@ -40,7 +40,7 @@ TEST(OutputFileTest, GivenBytesWrittenInAndOutOfOrderWhenCommittedThenTheFileHol
 TEST(OutputFileTest, GivenAFailingFlushWhenCommittedThenNeitherTheFileNorItsPartRemains) {
   const ScratchDirectory dir;
   const fs::path path = dir.path() / "out.bin";
-  driver::OutputFile file(FailingSync);
+  host::OutputFile file(FailingSync);
   ASSERT_EQ(file.Create(path.string()), "");
   ASSERT_TRUE(file.Write(std::vector<std::uint8_t>(100, 7)));
   EXPECT_FALSE(file.Commit());
@@ -53,12 +53,12 @@ TEST(OutputFileTest, GivenAnUncommittedFileWhenDestroyedThenNothingIsLeft) {
   const ScratchDirectory dir;
   const fs::path path = dir.path() / "out.bin";
   {
-    driver::OutputFile file;
+    host::OutputFile file;
     ASSERT_EQ(file.Create(path.string()), "");
     ASSERT_TRUE(file.Write(std::vector<std::uint8_t>(10, 1)));
   }
   EXPECT_TRUE(fs::is_empty(dir.path()));
-  EXPECT_NE(driver::WriteWholeFile((dir.path() / "missing" / "x").string(), {}), "") << "no directory, no file";
+  EXPECT_NE(host::WriteWholeFile((dir.path() / "missing" / "x").string(), {}), "") << "no directory, no file";
 }
 
 }  // namespace

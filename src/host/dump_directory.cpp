@@ -7,11 +7,11 @@
 
 #include <filesystem>
 
-#include "driver/dumps.h"
-#include "driver/output_file.h"
+#include "host/dumps.h"
+#include "host/output_file.h"
 #include "driver/pass.h"
 
-namespace driver {
+namespace host {
 
 namespace {
 
@@ -24,7 +24,7 @@ bool IsDumpName(const std::string& name) {
   for (std::size_t i = 0; i < dash; ++i) {
     if (name[i] < '0' || name[i] > '9') return false;
   }
-  for (const std::string& point : DumpPointNames()) {
+  for (const std::string& point : driver::DumpPointNames()) {
     for (const char* suffix : kDumpSuffixes) {
       if (name.compare(dash + 1, std::string::npos, point + suffix) == 0) return true;
     }
@@ -61,4 +61,4 @@ std::string PrepareOutputDirectory(const std::string& directory) {
   return {};
 }
 
-}  // namespace driver
+}  // namespace host

@@ -1,0 +1,20 @@
+#pragma once
+// PNG images of the emulated screen: 320 x 200 palette indices with the DAC
+// as the PNG palette (indexed colour, 8 bits per pixel).
+
+#include <cstdint>
+#include <vector>
+
+#include "host/result.h"
+
+namespace host {
+
+// An indexed-colour PNG of width x height indices and a 768-byte 6-bit
+// palette. The encoders fail only where the compressor does (out of memory):
+// then there is no picture at all, never one with its pixels missing.
+Result<std::vector<std::uint8_t>> EncodeIndexedPng(const std::uint8_t* indices, int width, int height,
+                                                   const std::uint8_t* dac);
+// An RGB PNG of width x height pixels, 3 bytes each (the icons).
+Result<std::vector<std::uint8_t>> EncodeRgbPng(const std::uint8_t* rgb, int width, int height);
+
+}  // namespace host
