@@ -15,12 +15,12 @@
 #include "common/command_line.h"
 #include "common/frontend.h"
 #include "common/install_paths.h"
-#include "common/tee_sink.h"
 #include "modules/version.h"
 #include "driver/driver.h"
 #include "host/dumps.h"
 #include "host/output_file.h"
 #include "platform/pc.h"
+#include "session/session.h"
 
 namespace {
 
@@ -60,42 +60,6 @@ std::unique_ptr<frontends::Frontend> ChooseFrontend(const frontends::FrontendSet
   }
   kind = FrontendKind::Headless;
   return nullptr;
-}
-
-// The one place where a run ends, whatever ended it: the sinks hear how,
-// the front ends close, the last lines are printed, then the hint that
-// follows the demo's own font failures. Gives the exit code.
-int EndTheRun(driver::RunOutcome ending, frontends::TeeSink& sinks, const std::string& hint) {
-  platform::Verdict finished;
-  try {
-    finished = platform::EndRun(ending.reason);
-  } catch (const std::exception& failure) {
-    finished = platform::Verdict::OutputFailed(std::string("quorl: ") + failure.what());
-  }
-  sinks.Close();
-  if (!ending.line.empty()) {
-    bool to_stderr = !ending.on_console;
-    if (!to_stderr) {
-      try {
-        platform::g_pc.console.WriteLine(platform::g_pc.display, ending.line);
-      } catch (const platform::RuntimeFault&) {
-        to_stderr = true;
-      } catch (const platform::BreakRequested&) {
-        to_stderr = false;  // a break cut the report short
-      }
-    }
-    if (to_stderr) ErrorLine(ending.line);
-  }
-  if (!hint.empty()) ErrorLine(hint);
-  if (finished.kind == platform::Verdict::Kind::OutputFailed) {
-    for (std::size_t at = 0; at <= finished.message.size();) {
-      const std::size_t end = std::min(finished.message.find('\n', at), finished.message.size());
-      ErrorLine(finished.message.substr(at, end - at));
-      at = end + 1;
-    }
-    if (ending.reason == platform::EndReason::Completed) ending.exit_code = driver::kExitOutputFailure;
-  }
-  return ending.exit_code;
 }
 
 }  // namespace
@@ -159,7 +123,9 @@ int main(int argc, char** argv) {
     ErrorLine(error);
     return 2;
   }
-  auto recorders = frontends::MakeRecorders(frontend_settings, options.start_step, options.speed,
+  const std::size_t start_step =
+      options.seek && options.seek->kind == driver::Target::Kind::Mark ? options.seek->step : 0;
+  auto recorders = frontends::MakeRecorders(frontend_settings, start_step, options.speed,
                                             kind == frontends::FrontendKind::Headless, error);
   if (!recorders && !error.empty()) {
     if (frontend) frontend->Close();
@@ -172,43 +138,40 @@ int main(int argc, char** argv) {
       ErrorLine(notice);
     }
   }
-  // The front end first: at the end of the run it gives a terminal back
-  // before the recorders say what they wrote.
-  frontends::TeeSink sinks;
-  sinks.Add(std::move(frontend));
-  sinks.Add(std::move(recorders));
 
-  platform::PcConfig config;
-  config.costs = platform::CostsForPreset(options.speed).value();
-  config.heap_bytes = options.heap_bytes;
-  config.dos_directory = dos_directory.directory;
-  config.command_tail = options.CommandTail();
-  config.fixed_clock = options.clock;
-  config.sink = sinks.empty() ? nullptr : &sinks;
-  config.console_fd = STDOUT_FILENO;
-  config.console_ansi = ::isatty(STDOUT_FILENO) != 0;
-  driver::PowerOn(config);
-
-  driver::DriverSettings settings;
-  settings.email = options.email;
-  settings.passes = options.passes;
-  settings.start_step = options.start_step;
-  settings.on_step = [&](std::uint32_t pass, std::size_t step) { sinks.OnStep(pass, step); };
-  settings.play_costs = config.costs;
+  session::SessionConfig config;
+  config.pc.costs = platform::CostsForPreset(options.speed).value();
+  config.pc.heap_bytes = options.heap_bytes;
+  config.pc.dos_directory = dos_directory.directory;
+  config.pc.command_tail = options.CommandTail();
+  config.pc.fixed_clock = options.clock;
+  config.pc.console_fd = STDOUT_FILENO;
+  config.pc.console_ansi = ::isatty(STDOUT_FILENO) != 0;
+  config.driver.email = options.email;
+  config.driver.passes = options.passes;
   bool font_missing = false;
-  settings.on_font_missing = [&font_missing] { font_missing = true; };
-  settings.on_dump_point = [&](std::uint32_t pass, std::string_view name) {
+  config.driver.on_font_missing = [&font_missing] { font_missing = true; };
+  config.driver.on_dump_point = [&](std::uint32_t pass, std::string_view name) {
     if (!options.dump_directory) return platform::Verdict::GoOn();
     std::string failure = host::WriteDump(*options.dump_directory, pass, name);
     return failure.empty() ? platform::Verdict::GoOn() : platform::Verdict::OutputFailed(std::move(failure));
   };
+  config.seek = options.seek;
+  config.until = options.until;
+  config.loop = !options.dos_arguments.empty() && options.dos_arguments.front() == "-L";
+  config.preset = options.speed;
+  session::Session run(std::move(config));
+  // The front end first: at the end of the run it gives a terminal back
+  // before the recorders say what they wrote.
+  run.Add(std::move(frontend));
+  run.Add(std::move(recorders));
 
   // A display connection that breaks inside the X library cannot unwind
   // through the demo: the window ends the run from where it stands.
-  frontends::SetAbruptEnd([&sinks](const std::string& line) {
-    return EndTheRun({platform::EndReason::BrokenInto, platform::kExitBreak, line, false, {}}, sinks, {});
+  frontends::SetAbruptEnd([&run](const std::string& line) {
+    return run.End({platform::EndReason::BrokenInto, platform::kExitBreak, line, false, {}}, {});
   });
-  driver::RunOutcome ending = driver::PlayToTheEnd(settings);
+  driver::RunOutcome ending = run.Play();
   frontends::SetAbruptEnd(nullptr);
   std::string hint;
   if (font_missing) {
@@ -216,5 +179,5 @@ int main(int argc, char** argv) {
   } else if (ending.fault) {
     hint = frontends::FontHint(dos_directory.directory, *ending.fault, ending.exit_code);
   }
-  return EndTheRun(std::move(ending), sinks, hint);
+  return run.End(std::move(ending), hint);
 }

@@ -31,6 +31,7 @@ set(QUORL_CORE_SOURCES
   src/driver/option_table.cpp
   src/driver/options.cpp
   src/driver/pass.cpp
+  src/driver/timeline.cpp
 )
 
 # The host's file I/O above the core: the output-file component, the PNG
@@ -46,4 +47,10 @@ set(QUORL_HOST_SOURCES
 )
 set(QUORL_HOST_ZLIB_SOURCES
   src/host/zlib_deflate.cpp
+)
+
+# The session above the host: one run from power-on to its exit code, its
+# sinks, its control and its end.
+set(QUORL_SESSION_SOURCES
+  src/session/session.cpp
 )

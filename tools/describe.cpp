@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
 
   frontends::CommandLine unused;
   if (what == "dump-points") return Emit(Lines(driver::DumpPointNames()), output);
-  if (what == "start-points") return Emit(Lines(driver::StartPointNames()), output);
+  if (what == "start-points") return Emit(Lines(driver::MarkNames()), output);
   if (what == "bash-completion") return Emit(tools::BashCompletion(frontends::CommandLineTable(unused)), output);
   if (what != "man") return Usage();
 

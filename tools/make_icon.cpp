@@ -43,7 +43,6 @@ bool TakeMandelbrot(const std::string& font_directory, Linear& picture) {
   driver::PowerOn(config);
   bool taken = false;
   driver::DriverSettings settings;
-  settings.play_costs = config.costs;
   settings.on_dump_point = [&](std::uint32_t, std::string_view name) {
     if (name != "mandelbrot") return platform::Verdict::GoOn();
     const auto& plane = platform::g_pc.display.plane;

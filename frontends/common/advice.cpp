@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "driver/option_table.h"
+#include "driver/pass.h"
+#include "driver/timeline.h"
 #include "platform/dos.h"
 
 namespace frontends {
@@ -35,10 +37,39 @@ std::string DemoArgument(const CommandLine& line) {
   return dos.ParamStr1();
 }
 
+// --seek and --until in the order of the run, and --seek within it: a run
+// that never reaches its instant would end without a picture.
+std::string CheckTimeline(const CommandLine& line) {
+  using Kind = driver::Target::Kind;
+  const auto& seek = line.demo.seek;
+  const auto& until = line.demo.until;
+  const std::string& preset = line.demo.speed;
+  // A mark's instant as the pass table foretells it.
+  const auto at = [&preset](const driver::Target& target) {
+    if (target.kind == Kind::Instant) return target.instant;
+    const double seconds = driver::PassSeconds(0, preset) - driver::PassSeconds(target.step, preset);
+    return static_cast<platform::Ticks>(seconds * static_cast<double>(platform::kTicksPerSecond));
+  };
+  if (seek && until && at(*until) <= at(*seek)) {
+    return "quorl: --until must come after --seek in the run; give a later --until or an earlier --seek";
+  }
+  const bool endless = DemoArgument(line) == "-L";
+  if (seek && seek->kind == Kind::Instant && !endless) {
+    const double pass_s = driver::PassSeconds(0, line.demo.speed);
+    const auto length = static_cast<platform::Ticks>(pass_s * static_cast<double>(platform::kTicksPerSecond));
+    if (seek->instant >= length) {
+      return "quorl: bad value for --seek: '" + driver::FormatInstant(seek->instant) + "' is past the end of the pass (" +
+             driver::FormatInstant(length) + " at --speed=" + line.demo.speed + "); give -L to seek into later passes";
+    }
+  }
+  return {};
+}
+
 std::string CheckCommandLine(const CommandLine& line) {
   if (line.demo.passes && DemoArgument(line) != "-L") {
     return "quorl: --passes counts the passes of -L: give -L as the demo's argument, or leave --passes out";
   }
+  if (const std::string wrong = CheckTimeline(line); !wrong.empty()) return wrong;
   if (const auto& wav = line.frontend.wav_path) {
     const std::size_t dot = wav->rfind('.');
     std::string extension = dot == std::string::npos ? "" : wav->substr(dot);

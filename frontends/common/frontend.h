@@ -1,6 +1,7 @@
 #pragma once
 // A front end: receives the emulated monitor's frames and the speaker's
-// changes, and answers only whether to stop.
+// changes, answers only whether to stop, and may ask the session's control
+// for a pause or a seek.
 
 #include <cstdint>
 #include <memory>
@@ -9,22 +10,12 @@
 
 #include "common/settings.h"
 #include "platform/sink.h"
+#include "session/sink.h"
 
 namespace frontends {
 
-class Frontend : public platform::FrameSink {
- public:
-  // Gives back the terminal, the window and the audio device as they were
-  // found. Called exactly once, on every exit path, before the program
-  // prints its last lines.
-  virtual void Close() {}
-  // A step of the pass begins (pass from 1, an index into
-  // driver::PassSteps()).
-  virtual void OnStep(std::uint32_t pass, std::size_t step) {
-    (void)pass;
-    (void)step;
-  }
-};
+// Front ends and recorders are the session's sinks.
+using Frontend = session::Sink;
 
 // Each returns nullptr and sets error (one line) when it cannot start.
 std::unique_ptr<Frontend> MakeWindowFrontend(const FrontendSettings& options, std::string& error);

@@ -34,6 +34,29 @@ class TeeSink final : public Frontend {
   void Close() override {
     for (auto& f : frontends_) f->Close();
   }
+  void Attach(session::Control& control) override {
+    for (auto& f : frontends_) f->Attach(control);
+  }
+  void OnPause(bool paused) override {
+    for (auto& f : frontends_) f->OnPause(paused);
+  }
+  bool WhilePaused() override {
+    bool waited = false;
+    for (auto& f : frontends_) waited = f->WhilePaused() || waited;
+    return waited;
+  }
+  void OnCut() override {
+    for (auto& f : frontends_) f->OnCut();
+  }
+  session::Report TakeReport() override {
+    session::Report all;
+    for (auto& f : frontends_) {
+      session::Report one = f->TakeReport();
+      all.lines.insert(all.lines.end(), one.lines.begin(), one.lines.end());
+      if (one.kind > all.kind) all.kind = one.kind;
+    }
+    return all;
+  }
 
  private:
   std::vector<std::unique_ptr<Frontend>> frontends_;

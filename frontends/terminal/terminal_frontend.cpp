@@ -51,6 +51,9 @@ class TerminalFrontend final : public Frontend {
     if (EscapePressed()) return platform::Verdict::Stop();
     if (frame.mode != platform::VideoMode::Graphics13h) return platform::Verdict::GoOn();
     const bool resized = CheckSize();
+    // A picture that no longer fits gives way to the notice, painted at the
+    // next paint that the clock and the terminal allow.
+    if (resized) notice_due_ = !painter_.fits();
     const bool changed = resized || std::memcmp(pixels_.data(), frame.pixels, pixels_.size()) != 0 ||
                          std::memcmp(dac_.data(), frame.dac, dac_.size()) != 0;
     if (changed) {
@@ -70,7 +73,8 @@ class TerminalFrontend final : public Frontend {
     out_.clear();
     if (painter_.fits()) {
       painter_.Paint(pixels_.data(), dac_.data(), out_);
-    } else if (resized) {
+    } else if (notice_due_) {
+      notice_due_ = false;
       PaintTooSmallNotice(columns_, out_);
     }
     output_.Send(out_);
@@ -203,6 +207,7 @@ class TerminalFrontend final : public Frontend {
   EscapeKey escape_;
   bool on_screen_ = false;
   bool dirty_ = false;
+  bool notice_due_ = false;
   bool keys_ = false;
   int columns_ = 0;
   int rows_ = 0;

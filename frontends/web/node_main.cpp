@@ -12,10 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "common/tee_sink.h"
 #include "driver/driver.h"
 #include "host/dumps.h"
-#include "platform/pc.h"
+#include "session/session.h"
 #include "record/wav_recorder.h"
 #include "common/advice.h"
 #include "web/node_host.h"
@@ -24,15 +23,6 @@
 namespace {
 
 void ErrorLine(const std::string& line) { std::fprintf(stderr, "%s\n", driver::Printable(line).c_str()); }
-
-// Each line of a report that may hold several.
-void ErrorLines(const std::string& text) {
-  for (std::size_t at = 0; at <= text.size();) {
-    const std::size_t end = std::min(text.find('\n', at), text.size());
-    ErrorLine(text.substr(at, end - at));
-    at = end + 1;
-  }
-}
 
 // --help on standard output; a write that fails is the program's disk
 // write error, or a break when a signal cut it.
@@ -46,39 +36,6 @@ int PrintHelp() {
   return 0;
 }
 
-// Where a run ends, as in the program: the sinks hear how, the last line
-// goes to the console (or standard error when the console cannot take
-// it), then the font's hint and the recorders' failures.
-int EndTheRun(driver::RunOutcome ending, frontends::TeeSink& sinks, const std::string& hint) {
-  platform::Verdict finished;
-  try {
-    finished = platform::EndRun(ending.reason);
-  } catch (const std::exception& failure) {
-    finished = platform::Verdict::OutputFailed(std::string("quorl: ") + failure.what());
-  }
-  sinks.Close();
-  if (!ending.line.empty()) {
-    bool to_stderr = !ending.on_console;
-    if (!to_stderr) {
-      try {
-        platform::g_pc.console.WriteLine(platform::g_pc.display, ending.line);
-      } catch (const platform::RuntimeFault&) {
-        to_stderr = true;
-      } catch (const platform::BreakRequested&) {
-        to_stderr = false;
-      }
-    }
-    if (to_stderr) ErrorLine(ending.line);
-  }
-  if (!hint.empty()) ErrorLine(hint);
-  if (finished.kind == platform::Verdict::Kind::OutputFailed) {
-    ErrorLines(finished.message);
-    if (ending.reason == platform::EndReason::Completed) ending.exit_code = driver::kExitOutputFailure;
-  }
-  return ending.exit_code;
-}
-
-// The run from the command line to its exit code.
 int Main(int argc, char** argv) {
   frontends::WebOptions options;
   std::string command_tail;
@@ -118,8 +75,21 @@ int Main(int argc, char** argv) {
       return 2;
     }
   }
-  frontends::TeeSink sinks;
-  sinks.Add(frontends::MakeEventLoopTurns());
+  session::SessionConfig config;
+  config.pc.costs = options.Costs();
+  config.pc.dos_directory = dos_directory.directory;
+  config.pc.command_tail = command_tail;
+  config.pc.fixed_clock = options.demo.clock;
+  config.preset = options.demo.speed;
+  bool font_missing = false;
+  config.driver.on_font_missing = [&font_missing] { font_missing = true; };
+  config.driver.on_dump_point = [&](std::uint32_t pass, std::string_view name) {
+    if (!dump_directory) return platform::Verdict::GoOn();
+    std::string failure = host::WriteDump(*dump_directory, pass, name);
+    return failure.empty() ? platform::Verdict::GoOn() : platform::Verdict::OutputFailed(std::move(failure));
+  };
+  session::Session run(std::move(config));
+  run.Add(frontends::MakeEventLoopTurns());
   if (options.wav_path) {
     std::string error;
     auto wav = frontends::MakeWavRecorder(*options.wav_path, error);
@@ -127,35 +97,16 @@ int Main(int argc, char** argv) {
       ErrorLine(error);
       return 2;
     }
-    sinks.Add(std::move(wav));
+    run.Add(std::move(wav));
   }
-
-  platform::PcConfig config;
-  config.costs = options.Costs();
-  config.dos_directory = dos_directory.directory;
-  config.command_tail = command_tail;
-  config.fixed_clock = options.demo.clock;
-  config.sink = &sinks;
-  driver::PowerOn(config);
-
-  driver::DriverSettings settings;
-  settings.play_costs = config.costs;
-  bool font_missing = false;
-  settings.on_font_missing = [&font_missing] { font_missing = true; };
-  settings.on_dump_point = [&](std::uint32_t pass, std::string_view name) {
-    if (!dump_directory) return platform::Verdict::GoOn();
-    std::string failure = host::WriteDump(*dump_directory, pass, name);
-    return failure.empty() ? platform::Verdict::GoOn() : platform::Verdict::OutputFailed(std::move(failure));
-  };
-
-  driver::RunOutcome ending = driver::PlayToTheEnd(settings);
+  driver::RunOutcome ending = run.Play();
   std::string hint;
   if (font_missing) {
     hint = frontends::FontNotFoundHint(dos_directory);
   } else if (ending.fault) {
     hint = frontends::FontHint(dos_directory.directory, *ending.fault, ending.exit_code);
   }
-  return EndTheRun(std::move(ending), sinks, hint);
+  return run.End(std::move(ending), hint);
 }
 
 }  // namespace

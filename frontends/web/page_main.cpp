@@ -7,8 +7,7 @@
 
 #include <string>
 
-#include "driver/driver.h"
-#include "platform/pc.h"
+#include "session/session.h"
 #include "web/frame_view.h"
 #include "web/page_player.h"
 #include "web/web_options.h"
@@ -22,41 +21,27 @@ frontends::WebOptions g_options;
 frontends::FrameView g_view;
 std::string g_error;
 
-platform::PcConfig PowerOnConfig(const std::string& command_tail, platform::FrameSink* sink) {
-  platform::PcConfig config;
-  config.costs = g_options.Costs();
-  config.dos_directory = kDosDirectory;
-  config.command_tail = command_tail;
-  config.fixed_clock = g_options.demo.clock;
-  config.sink = sink;
+session::SessionConfig RunConfig(const std::string& command_tail) {
+  session::SessionConfig config;
+  config.pc.costs = g_options.Costs();
+  config.pc.dos_directory = kDosDirectory;
+  config.pc.command_tail = command_tail;
+  config.pc.fixed_clock = g_options.demo.clock;
+  config.driver.email = g_options.demo.email;
+  config.preset = g_options.demo.speed;
   return config;
 }
 
 // The picture as the title scene leaves it, taken by a run of the title at
 // no processor cost that shows, sounds and prints nothing.
 void TakeTitleStill() {
-  platform::PcConfig config = PowerOnConfig("", nullptr);
-  config.console_fd = -1;
-  config.costs = platform::CostsForPreset("max").value();
-  driver::PowerOn(config);
-  driver::DriverSettings settings;
-  settings.play_costs = platform::g_pc.costs;
-  settings.on_dump_point = [](std::uint32_t, std::string_view name) {
-    if (name != "title") return platform::Verdict::GoOn();
-    const platform::Pc& p = platform::g_pc;
-    platform::Frame frame;
-    frame.mode = p.display.mode;
-    frame.pixels = p.display.plane.data();
-    frame.dac = p.dac.registers.data();
-    frame.text = p.display.text.data();
-    g_view.Take(frame);
-    return platform::Verdict::Stop();
-  };
-  try {
-    driver::RunDriver(settings);
-  } catch (const platform::RuntimeFault&) {
-  } catch (const platform::BreakRequested&) {
-  }
+  session::SessionConfig config = RunConfig("");
+  config.pc.console_fd = -1;
+  config.pc.costs = platform::CostsForPreset("max").value();
+  config.until = driver::ParseTarget("greetings");
+  session::Session still(std::move(config));
+  still.Play();
+  g_view.Take(session::Session::Screen());
 }
 
 }  // namespace
@@ -89,22 +74,16 @@ EMSCRIPTEN_KEEPALIVE int quorl_muted() { return g_options.mute ? 1 : 0; }
 // Plays the demo from power-on; returns its exit code. The view ends on the
 // text screen, where the console's lines are.
 EMSCRIPTEN_KEEPALIVE int quorl_run() {
-  driver::DriverSettings settings;
-  frontends::PagePlayer player(g_view, settings, g_options.mute);
-  frontends::PageSink sink(player);
-  const platform::PcConfig config = PowerOnConfig(g_options.CommandTail(), &sink);
-  driver::PowerOn(config);
-  settings.email = g_options.demo.email;
-  settings.start_step = g_options.demo.start_step;
-  settings.play_costs = config.costs;
-  settings.on_step = [&player](std::uint32_t pass, std::size_t) { player.OnStep(pass); };
-
-  const driver::RunOutcome ending = driver::PlayToTheEnd(settings);
-  platform::EndRun(ending.reason);
-  platform::Pc& p = platform::g_pc;
-  if (!ending.line.empty()) p.console.WriteLine(p.display, ending.line);
-  g_view.TakeText(p.display.text.data(), p.dac.registers.data());
-  return ending.exit_code;
+  session::SessionConfig config = RunConfig(g_options.CommandTail());
+  config.seek = g_options.demo.seek;
+  config.until = g_options.demo.until;
+  config.loop = g_options.CommandTail() == " -L";
+  session::Session run(std::move(config));
+  run.Add(std::make_unique<frontends::PagePlayer>(g_view, g_options.mute));
+  const int exit_code = run.End(run.Play(), {});
+  const platform::Frame screen = session::Session::Screen();
+  g_view.TakeText(screen.text, screen.dac);
+  return exit_code;
 }
 
 EMSCRIPTEN_KEEPALIVE int quorl_view_graphics() { return g_view.graphics() ? 1 : 0; }

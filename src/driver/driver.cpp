@@ -38,12 +38,7 @@ void CheckIo(int error, platform::FaultSite site) {
 
 class Pass {
  public:
-  explicit Pass(const DriverSettings& settings) : settings_(settings) {
-    if (settings_.start_step != 0) {
-      platform::g_pc.skipping = true;
-      platform::g_pc.costs = platform::CostsForPreset("max").value();
-    }
-  }
+  explicit Pass(const DriverSettings& settings) : settings_(settings) {}
 
   void Run(std::uint32_t number) {
     const auto steps = PassSteps();
@@ -51,10 +46,6 @@ class Pass {
       const PassStep& step = steps[i];
       if (settings_.on_step) settings_.on_step(number, i);
       if (step.prelude != nullptr) step.prelude();
-      if (platform::g_pc.skipping && i == settings_.start_step) {
-        platform::g_pc.skipping = false;
-        platform::g_pc.costs = settings_.play_costs;
-      }
       if (step.run != nullptr) step.run();
       if (!step.dump_point.empty()) Dump(number, step.dump_point);
     }

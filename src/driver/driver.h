@@ -19,10 +19,6 @@ struct DriverSettings {
   std::string email = kDefaultEmail;
   // With -L: end after this many passes as a single pass ends.
   std::optional<std::uint32_t> passes;
-  // Run at no processor cost and with frames marked as skipped until the
-  // pass reaches the start point of this step (an index into PassSteps()).
-  std::size_t start_step = 0;
-  platform::CostTable play_costs{};
   // Called at each dump point with the pass number (from 1) and its name;
   // an OutputFailed verdict ends the run as platform::SinkFailed.
   std::function<platform::Verdict(std::uint32_t, std::string_view)> on_dump_point;

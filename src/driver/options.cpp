@@ -72,7 +72,7 @@ std::string Options::CommandTail() const {
 
 OptionTable DemoOptionTable(Options& o) {
   const std::vector<std::string> speeds = SpeedNames();
-  const std::vector<std::string> starts = StartPointNames();
+  const std::vector<std::string> marks = MarkNames();
   OptionTable table;
   table.push_back({"speed", Joined(speeds, "|"),
                    "the emulated processor for unpaced work (default " + std::string(platform::DefaultPresetName()) +
@@ -129,9 +129,21 @@ OptionTable DemoOptionTable(Options& o) {
                      o.email = value;
                      return std::string();
                    }});
-  table.push_back({"start-at", Joined(starts, "|"), "run ahead with no picture and no sound, then play from there",
-                   starts, [&o](const std::string& value) {
-                     o.start_step = StepOfStartPoint(value);
+  const auto instant = [marks](const char* name, std::optional<Target>& into) {
+    return [&into, name, marks](const std::string& value) {
+      const auto target = ParseTarget(value);
+      if (!target) return BadValue(name, value, "M:SS.ss, seconds, or a mark: " + Joined(marks, ", "));
+      into = target;
+      return std::string();
+    };
+  };
+  table.push_back({"seek", "TIME|MARK", "start at an instant (M:SS.ss, seconds) or a mark (" + Joined(marks, ", ") +
+                                            "); what comes before runs unseen and unheard",
+                   {}, instant("seek", o.seek)});
+  table.push_back({"until", "TIME|MARK", "end there, as a completed run ends", {}, instant("until", o.until)});
+  table.push_back({"start-at", Joined(marks, "|"), "the same as --seek with a mark", marks,
+                   [&o](const std::string& value) {
+                     o.seek = ParseTarget(value);
                      return std::string();
                    }});
   return table;

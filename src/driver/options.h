@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/option_table.h"
+#include "driver/timeline.h"
 #include "platform/dos.h"
 
 namespace driver {
@@ -29,7 +30,8 @@ struct Options {
   std::optional<std::uint32_t> passes;
   std::optional<std::string> dump_directory;
   std::string email = kDefaultEmail;
-  std::size_t start_step = 0;            // an index into PassSteps()
+  std::optional<Target> seek;            // where the run starts to play
+  std::optional<Target> until;           // where it ends
   // The arguments that are not port options, in order.
   std::vector<std::string> dos_arguments;
 

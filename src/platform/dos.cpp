@@ -165,6 +165,8 @@ TimeOfDay Dos::ReadTimeOfDay(Ticks now) {
     const Ticks elapsed = now - *first_reading_at;
     return TimeFromHundredths(HundredthsOfDay(*fixed_clock) + elapsed / (kTicksPerMs * 10));
   }
+  // The host's clock is read once: later readings add the emulated time
+  // since, so that a run played again from power-on sees the same times.
   std::timespec ts{};
   std::timespec_get(&ts, TIME_UTC);
   std::tm local{};
@@ -174,6 +176,8 @@ TimeOfDay Dos::ReadTimeOfDay(Ticks now) {
   t.minute = static_cast<std::uint8_t>(local.tm_min);
   t.second = static_cast<std::uint8_t>(local.tm_sec);
   t.hundredths = static_cast<std::uint8_t>(ts.tv_nsec / 10'000'000);
+  fixed_clock = t;
+  first_reading_at = now;
   return t;
 }
 

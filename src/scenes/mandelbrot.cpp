@@ -1,5 +1,8 @@
 #include "scenes/mandelbrot.h"
 
+#include <optional>
+#include <vector>
+
 #include "platform/pc.h"
 #include "scenes/scenes.h"
 #include "toolkit/palette.h"
@@ -93,10 +96,22 @@ void Scan(const View& view) {
   std::vector<std::int16_t> columns;
   for (const Real48 cr : cr_values) columns.push_back(PositionOf(cr, view.x_min, view.span_x, view.columns));
 
-  EscapeRows escapes(cr_values, ci_values);
+  // The view never changes, so the escapes are computed once per process
+  // and kept for later passes and for runs played again from power-on.
+  static std::vector<std::uint8_t> kept;
+  const std::size_t width = cr_values.size();
+  const bool computed = kept.size() == width * ci_values.size();
+  std::optional<EscapeRows> escapes;
+  std::vector<std::uint8_t> scanned;
+  if (!computed) {
+    escapes.emplace(cr_values, ci_values);
+    scanned.reserve(width * ci_values.size());
+  }
   for (std::size_t r = 0; r < ci_values.size(); ++r) {
     const std::int16_t row = PositionOf(ci_values[r], view.y_min, view.span_y, view.rows);
-    const std::span<const std::uint8_t> iterations = escapes.Row(r);
+    const std::span<const std::uint8_t> iterations =
+        computed ? std::span<const std::uint8_t>(&kept[r * width], width) : escapes->Row(r);
+    if (!computed) scanned.insert(scanned.end(), iterations.begin(), iterations.end());
     platform::Charge(costs.row_start);
     for (std::size_t k = 0; k < cr_values.size(); ++k) {
       const std::uint8_t j = iterations[k];
@@ -114,6 +129,7 @@ void Scan(const View& view) {
     // The point past x_max is begun and advanced, then ends the row.
     platform::Charge(costs.point_start + costs.row_end);
   }
+  if (!computed) kept = std::move(scanned);
 }
 
 }  // namespace
@@ -125,7 +141,7 @@ bool TriggersRotation(std::int16_t column, std::int16_t row) {
   return offset % 160 == 0;
 }
 
-void MandelbrotScene() {
+void MandelbrotScan() {
   platform::Charge(PriceOf(Cost::RealAdd, 4) + PriceOf(Cost::RealDiv, 2));
   const View view;
   vga::CreateBackBuffer();
@@ -133,11 +149,19 @@ void MandelbrotScene() {
   Scan(view);
   vga::CopySurface(vga::BackBuffer, vga::DisplaySurface);
   vga::ReleaseBackBuffer();
+}
+
+void MandelbrotRotation() {
   // 0 to 1,000 inclusive: 1,001 rotations of two retrace periods each.
   for (std::int32_t step = 0; step <= 1000; ++step) {
     vga::WaitVerticalRetrace();
     toolkit::RotatePalette();
   }
+}
+
+void MandelbrotScene() {
+  MandelbrotScan();
+  MandelbrotRotation();
 }
 
 }  // namespace scenes

@@ -7,5 +7,9 @@ void TitleScene();
 void GreetingsScene();
 void RandomWalkScene();
 void MandelbrotScene();
+// The scene's two halves: the scan off screen, which ends as the finished
+// picture is copied onto the screen, then its palette rotation.
+void MandelbrotScan();
+void MandelbrotRotation();
 
 }  // namespace scenes

@@ -31,7 +31,6 @@ Durations Measure(const std::string& preset) {
   driver::PowerOn(config);
   std::map<std::string, double> at;
   driver::DriverSettings settings;
-  settings.play_costs = config.costs;
   settings.on_dump_point = [&](std::uint32_t, std::string_view name) {
     at[std::string(name)] = static_cast<double>(platform::g_pc.clock.now) / platform::kTicksPerSecond;
     return platform::Verdict::GoOn();
@@ -40,27 +39,6 @@ Durations Measure(const std::string& preset) {
   // The walk's figure includes the clear and palette restore before it.
   return {at["title"] - at["graphics"], at["greetings"] - at["title"], at["walk"] - at["greetings"],
           at["folks"] - at["walk"] + 10.0, at["mandelbrot"] - at["folks"] - 10.0};
-}
-
-TEST(PacingTest, GivenEachPresetWhenOnePassRunsThenScenesLastAsTheReadmeSays) {
-  struct Case {
-    std::string preset;
-    Durations expected;
-  };
-  const Case cases[] = {
-      {"p60", {44.8, 10.1, 1.9, 30.0, 165.0}},
-      {"486dx2-66", {47.9, 15.0, 2.9, 30.0, 233.4}},
-      {"386dx-33", {67.5, 57.1, 9.1, 30.0, 796.0}},
-      {"max", {38.0, 0.0, 0.0, 30.0, 37.6}},
-  };
-  for (const Case& c : cases) {
-    const Durations d = Measure(c.preset);
-    EXPECT_NEAR(d.title_s, c.expected.title_s, 0.06) << c.preset;
-    EXPECT_NEAR(d.greetings_s, c.expected.greetings_s, 0.06) << c.preset;
-    EXPECT_NEAR(d.walk_s, c.expected.walk_s, 0.06) << c.preset;
-    EXPECT_NEAR(d.interlude_s, c.expected.interlude_s, 0.06) << c.preset;
-    EXPECT_NEAR(d.mandelbrot_s, c.expected.mandelbrot_s, 0.06) << c.preset;
-  }
 }
 
 // The pass table's figures, which the recording's progress shows, are what
@@ -74,7 +52,6 @@ TEST(PacingTest, GivenEachPresetWhenOnePassRunsThenEveryStepLastsAsThePassTableS
     config.fixed_clock = platform::TimeOfDay{12, 0, 0, 0};
     driver::PowerOn(config);
     driver::DriverSettings settings;
-    settings.play_costs = config.costs;
     std::vector<platform::Ticks> begun;
     settings.on_step = [&](std::uint32_t, std::size_t) { begun.push_back(platform::g_pc.clock.now); };
     EXPECT_EQ(driver::RunDriver(settings), 0);

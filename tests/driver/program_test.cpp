@@ -181,6 +181,9 @@ TEST(ProgramTest, GivenAMistakeThatWouldPassUnnoticedWhenStartedThenExitTwoSayin
       {{"--passes=2"}, "--passes counts the passes of -L"},
       {{"--passes=2", "-l"}, "--passes counts the passes of -L"},
       {{"--wav=speaker.mp3"}, "the name must end in .wav"},
+      {{"--seek=1:00", "--until=0:30"}, "--until must come after --seek"},
+      {{"--seek=walk", "--until=greetings"}, "--until must come after --seek"},
+      {{"--seek=9:00"}, "past the end of the pass"},
   };
   for (const Case& c : cases) {
     ScratchDirectory dir;

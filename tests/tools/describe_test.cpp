@@ -193,7 +193,7 @@ TEST(BashCompletionTest, GivenPartlyTypedOptionsAndValuesWhenCompletedThenTheTab
       {"quorl --frontend=te", false, {"--frontend=terminal"}},
       {"quorl --speed=4", true, {"486dx2-66"}},
       {"quorl --speed=", false, {"--speed=p60", "--speed=486dx2-66", "--speed=386dx-33", "--speed=max"}},
-      {"quorl --start-at=", true, {"title", "greetings", "walk", "mandelbrot"}},
+      {"quorl --start-at=", true, {"title", "greetings", "walk", "interlude", "mandelbrot"}},
       {"quorl --start-at=m", false, {"--start-at=mandelbrot"}},
       {"quorl --speed=fast", true, {}},
       {"quorl -L", true, {"-L"}},

@@ -32,7 +32,8 @@ TEST(CommandLineTest, GivenNoOptionsWhenParsedThenDefaults) {
   EXPECT_FALSE(parsed.frontend.record_scale.has_value()) << "each container has its own default";
   EXPECT_EQ(o.email, driver::kDefaultEmail);
   EXPECT_FALSE(parsed.frontend.kind.has_value());
-  EXPECT_EQ(o.start_step, 0u);
+  EXPECT_FALSE(o.seek.has_value());
+  EXPECT_FALSE(o.until.has_value());
   EXPECT_FALSE(parsed.help);
   EXPECT_EQ(o.CommandTail(), "");
 }
@@ -140,15 +141,61 @@ TEST(CommandLineTest, GivenHelpTextWhenShownThenEveryOptionListedAlignedWithin80
   for (const auto& preset : platform::SpeedPresets()) EXPECT_NE(help.find(preset.name), std::string::npos);
 }
 
-TEST(CommandLineTest, GivenEachStartPointWhenParsedThenItsStepStartsTheRun) {
-  const auto steps = driver::PassSteps();
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    if (steps[i].start_point.empty()) continue;
-    const auto parsed = ParseCommandLine({"--start-at=" + std::string(steps[i].start_point)});
-    ASSERT_EQ(parsed.error, "");
-    EXPECT_EQ(parsed.demo.start_step, i);
+TEST(CommandLineTest, GivenSeekAndUntilValuesWhenParsedThenEachIsAnInstantOrAMarkOrRefused) {
+  using Kind = driver::Target::Kind;
+  constexpr platform::Ticks kHundredth = platform::kTicksPerMs * 10;
+  struct Case {
+    std::string value;
+    bool accepted;
+    Kind kind;
+    platform::Ticks instant;     // Instant
+    std::string_view mark;       // Mark
+  };
+  const Case cases[] = {
+      {"1:02.5", true, Kind::Instant, 6250 * kHundredth, ""},
+      {"0:05", true, Kind::Instant, 500 * kHundredth, ""},
+      {"3:43.07", true, Kind::Instant, 22307 * kHundredth, ""},
+      {"90", true, Kind::Instant, 9000 * kHundredth, ""},
+      {"12.25", true, Kind::Instant, 1225 * kHundredth, ""},
+      {"title", true, Kind::Mark, 0, "title"},
+      {"greetings", true, Kind::Mark, 0, "greetings"},
+      {"walk", true, Kind::Mark, 0, "walk"},
+      {"interlude", true, Kind::Mark, 0, "interlude"},
+      {"mandelbrot", true, Kind::Mark, 0, "mandelbrot"},
+      {"1:60", false, Kind::Instant, 0, ""},
+      {"1:5", false, Kind::Instant, 0, ""},
+      {"1:05.123", false, Kind::Instant, 0, ""},
+      {"-1", false, Kind::Instant, 0, ""},
+      {"", false, Kind::Instant, 0, ""},
+      {"Greetings", false, Kind::Instant, 0, ""},
+      {"1:05.", false, Kind::Instant, 0, ""},
+      {"1:05x", false, Kind::Instant, 0, ""},
+      {"abc", false, Kind::Instant, 0, ""},
+  };
+  for (const Case& c : cases) {
+    for (const std::string option : {"seek", "until"}) {
+      const auto parsed = ParseCommandLine({"--" + option + "=" + c.value});
+      const auto& target = option == "seek" ? parsed.demo.seek : parsed.demo.until;
+      if (!c.accepted) {
+        EXPECT_NE(parsed.error.find("bad value for --" + option), std::string::npos) << c.value;
+        continue;
+      }
+      ASSERT_EQ(parsed.error, "") << c.value;
+      ASSERT_TRUE(target.has_value()) << c.value;
+      EXPECT_EQ(target->kind, c.kind) << c.value;
+      if (c.kind == Kind::Instant) {
+        EXPECT_EQ(target->instant, c.instant) << c.value;
+      } else {
+        EXPECT_EQ(driver::PassSteps()[target->step].mark, c.mark) << c.value;
+      }
+    }
   }
-  EXPECT_EQ(driver::StartPointNames(), (std::vector<std::string>{"title", "greetings", "walk", "mandelbrot"}));
+  // --start-at is --seek with a mark, and takes nothing else.
+  const auto start_at = ParseCommandLine({"--start-at=walk"});
+  ASSERT_TRUE(start_at.demo.seek.has_value());
+  EXPECT_EQ(start_at.demo.seek->step, driver::StepOfMark("walk"));
+  EXPECT_NE(ParseCommandLine({"--start-at=0:10"}).error, "");
+  EXPECT_EQ(driver::MarkNames(), (std::vector<std::string>{"title", "greetings", "walk", "interlude", "mandelbrot"}));
 }
 
 }  // namespace

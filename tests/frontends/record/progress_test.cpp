@@ -56,7 +56,10 @@ TEST(ProgressTest, GivenNoTerminalWhenAPassRunsThenOneLinePerPartAndAClosingLine
 TEST(ProgressTest, GivenAStartPointWhenFramesAreSkippedThenTheTotalCountsFromTheStartOnly) {
   std::FILE* out = std::tmpfile();
   ASSERT_NE(out, nullptr);
-  const std::size_t mandelbrot = driver::StepOfStartPoint("mandelbrot");
+  const auto steps = driver::PassSteps();
+  const std::size_t mandelbrot = static_cast<std::size_t>(
+      std::find_if(steps.begin(), steps.end(), [](const auto& step) { return step.part == "mandelbrot"; }) -
+      steps.begin());
   frontends::ProgressReport report(mandelbrot, "p60", false, out);
   report.OnFrame(FrameAt(1, true));
   for (std::size_t step = 0; step <= mandelbrot; ++step) report.OnStep(1, step);

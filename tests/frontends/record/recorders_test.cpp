@@ -178,9 +178,9 @@ TEST_F(RecordersTest, GivenARunInterruptedAtAnyMomentWhenRecordedThenTheSoundEnd
             : static_cast<std::int64_t>(testing_support::DecodeAudio(video).size());
     EXPECT_LE(audio_samples, video_samples + slack) << name;
     EXPECT_GT(audio_samples, video_samples - SamplesBefore(platform::kFramePeriodTicks)) << name;
-    // The WAV ends at the same instant; from the start, it also holds the
-    // sound before the first frame.
-    const std::int64_t lead = c.arguments.empty() ? SamplesBefore(platform::kFramePeriodTicks) : 0;
+    // The WAV ends at the same instant; it also holds the sound before the
+    // first frame, from a seek's instant as from power-on.
+    const std::int64_t lead = SamplesBefore(platform::kFramePeriodTicks);
     const auto wav_samples = static_cast<std::int64_t>((fs::file_size(dir.path() / "cut.wav") - 44) / 2);
     EXPECT_NEAR(static_cast<double>(wav_samples), static_cast<double>(audio_samples + lead),
                 static_cast<double>(1 + slack))

@@ -22,7 +22,8 @@ TEST(WebOptionsTest, GivenGoodUrlValuesWhenSetThenTheyReachTheRun) {
   ASSERT_TRUE(o.demo.clock.has_value());
   EXPECT_EQ(o.demo.clock->hour, 23);
   EXPECT_EQ(o.demo.clock->hundredths, 99);
-  EXPECT_EQ(o.demo.start_step, driver::StepOfStartPoint("walk"));
+  ASSERT_TRUE(o.demo.seek.has_value());
+  EXPECT_EQ(o.demo.seek->step, driver::StepOfMark("walk"));
   EXPECT_EQ(o.demo.email, "a@b.example");
   EXPECT_TRUE(o.mute);
   EXPECT_EQ(o.CommandTail(), "");
@@ -53,7 +54,7 @@ TEST(WebOptionsTest, GivenABadValueWhenSetThenOneLineNamesItAsTheEntrySpellsIt) 
       {WebEntry::Page, "speed", "warp",
        "quorl: bad value for speed: 'warp' (expected p60, 486dx2-66, 386dx-33 or max)"},
       {WebEntry::Page, "speed", std::nullopt, "quorl: option speed needs a value (speed=...)"},
-      {WebEntry::Page, "start-at", "end", "quorl: bad value for start-at: 'end' (expected title, greetings, walk or mandelbrot)"},
+      {WebEntry::Page, "start-at", "end", "quorl: bad value for start-at: 'end' (expected title, greetings, walk, interlude or mandelbrot)"},
       {WebEntry::Page, "email", "a b", "quorl: bad value for email: 'a b' (expected 1 to 200 printable characters without blanks)"},
       {WebEntry::Page, "loop", "yes", "quorl: bad value for loop: 'yes' (expected 1 or 0, or no value)"},
       {WebEntry::Page, "dump", "d", "quorl: unknown option 'dump'"},
@@ -65,7 +66,7 @@ TEST(WebOptionsTest, GivenABadValueWhenSetThenOneLineNamesItAsTheEntrySpellsIt) 
       {WebEntry::Page, "email", std::string("abc\0def", 7),
        "quorl: bad value for email: 'abc\\x00def' (expected 1 to 200 printable characters without blanks)"},
       {WebEntry::Page, "start-at", std::string("walk\0", 5),
-       "quorl: bad value for start-at: 'walk\\x00' (expected title, greetings, walk or mandelbrot)"},
+       "quorl: bad value for start-at: 'walk\\x00' (expected title, greetings, walk, interlude or mandelbrot)"},
       {WebEntry::Page, "mute", "1\r", "quorl: bad value for mute: '1\\x0D' (expected 1 or 0, or no value)"},
   };
   for (const Case& c : cases) {

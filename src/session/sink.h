@@ -1,0 +1,52 @@
+#pragma once
+// A sink of a session: a front end or a recorder. It hears every frame that
+// is played, in one timeline that a seek cuts but never runs backwards: the
+// session hands on no frame of the run-up to a seek's instant, and the first
+// frame after it carries the speaker's state there as its first change. A
+// pause is no time on the timeline.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/sink.h"
+#include "session/control.h"
+
+namespace session {
+
+// What a recorder says of its file at the end of the run.
+struct Report {
+  enum class Kind : std::uint8_t { None, Written, CutShort, NotWritten };
+  Kind kind = Kind::None;
+  std::vector<std::string> lines;  // each printed on its own line, in order
+};
+
+class Sink : public platform::FrameSink {
+ public:
+  // Gives back the terminal, the window and the audio device as they were
+  // found. Called exactly once, on every exit path, before the session
+  // prints its last lines.
+  virtual void Close() {}
+  // A step of the pass begins (pass from 1, an index into
+  // driver::PassSteps()).
+  virtual void OnStep(std::uint32_t pass, std::size_t step) {
+    (void)pass;
+    (void)step;
+  }
+  // The run's control, for a sink that takes a viewer's requests; given
+  // once, before the run.
+  virtual void Attach(Control& control) { (void)control; }
+  // The run has paused on the frame last handed on, or goes on from it.
+  virtual void OnPause(bool paused) { (void)paused; }
+  // Called again and again while the run is paused: a sink that takes
+  // input waits for it, up to a tenth of a second, and answers true.
+  virtual bool WhilePaused() { return false; }
+  // A seek has cut the timeline: the next frame follows the last one
+  // handed on, but shows another instant of the run.
+  virtual void OnCut() {}
+  // Said once the run has ended and every sink is closed.
+  virtual Report TakeReport() { return {}; }
+};
+
+}  // namespace session
