@@ -122,6 +122,13 @@ class WindowFrontend final : public Frontend {
     if (audio_) audio_->Close();
     if (g_display_lost) return;
     closing_ = true;
+    // A server that has stopped answering would hold the window's teardown,
+    // and the run's last lines after it, for as long as it stays stopped.
+    if (on_x11_ && !XServerAnswers()) {
+      g_display_lost = true;
+      std::fprintf(stderr, "%s\n", kStalledLine);
+      return;
+    }
     {
       std::optional<DisplayWatch::Call> call;
       if (watch_) call.emplace(*watch_);
@@ -153,11 +160,18 @@ class WindowFrontend final : public Frontend {
     ::_exit(platform::kExitBreak);
   }
 
+  static bool XServerAnswers() {
+    const char* name = std::getenv("DISPLAY");
+    XServerProbe probe;
+    return probe.Ask(name != nullptr ? name : "", kLongestDisplayWait / 2) == XServerAnswer::kAnswers;
+  }
+
   platform::Verdict Answer() const { return stop_ ? platform::Verdict::Stop() : platform::Verdict::GoOn(); }
 
   // Why the window cannot be had, or empty.
   std::string OpenWindow(const FrontendSettings& options, RendererChoice choice) {
-    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) WatchXConnection(&OnDisplayLost);
+    on_x11_ = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+    if (on_x11_) WatchXConnection(&OnDisplayLost);
     asked_scale_ = options.scale;
     // The frame is not known before the window shows (FitToFrame).
     SDL_Rect usable{};
@@ -273,6 +287,7 @@ class WindowFrontend final : public Frontend {
   std::atomic<bool> closing_{false};
   WindowPicture picture_;
   bool video_started_ = false;
+  bool on_x11_ = false;
   int asked_scale_ = 0;
   bool shown_ = false;
   bool stop_ = false;
