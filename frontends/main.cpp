@@ -14,11 +14,12 @@
 #include "common/break_signals.h"
 #include "common/command_line.h"
 #include "common/frontend.h"
+#include "common/frontend_table.h"
 #include "common/install_paths.h"
 #include "modules/version.h"
 #include "driver/driver.h"
 #include "host/dumps.h"
-#include "host/output_file.h"
+#include "host/run_outputs.h"
 #include "platform/pc.h"
 #include "session/session.h"
 
@@ -26,41 +27,6 @@ namespace {
 
 
 void ErrorLine(const std::string& line) { std::fprintf(stderr, "%s\n", driver::Printable(line).c_str()); }
-
-[[maybe_unused]] bool DisplayAvailable() {
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
-}
-
-std::unique_ptr<frontends::Frontend> ChooseFrontend(const frontends::FrontendSettings& options,
-                                                    frontends::FrontendKind& kind, std::string& error) {
-  using frontends::FrontendKind;
-  if (options.kind) {
-    kind = *options.kind;
-    if (kind == FrontendKind::Window) return frontends::MakeWindowFrontend(options, error);
-    if (kind == FrontendKind::Terminal) return frontends::MakeTerminalFrontend(options, error);
-    return nullptr;
-  }
-#ifdef QUORL_HAVE_SDL2
-  if (DisplayAvailable()) {
-    std::string window_error;
-    if (auto window = frontends::MakeWindowFrontend(options, window_error)) {
-      kind = FrontendKind::Window;
-      return window;
-    }
-  }
-#endif
-  if (::isatty(STDOUT_FILENO) != 0) {
-    std::string terminal_error;
-    if (auto terminal = frontends::MakeTerminalFrontend(options, terminal_error)) {
-      kind = FrontendKind::Terminal;
-      return terminal;
-    }
-  }
-  kind = FrontendKind::Headless;
-  return nullptr;
-}
 
 }  // namespace
 
@@ -95,30 +61,22 @@ int main(int argc, char** argv) {
   }
   const frontends::DosDirectoryChoice dos_directory = frontends::ChooseDosDirectory(
       options.dos_directory_given ? std::optional(options.dos_directory) : std::nullopt);
-  // Nothing the run writes may replace the demo's own font.
+  // Every file the run will write can be made, before anything is.
+  host::RunOutputs outputs;
+  if (frontend_settings.record_path) outputs.files.push_back({"record", *frontend_settings.record_path});
+  if (frontend_settings.wav_path) outputs.files.push_back({"wav", *frontend_settings.wav_path});
+  outputs.dump_directory = options.dump_directory;
   platform::Dos dos;
   dos.current_directory = dos_directory.directory;
-  if (const auto font = dos.Resolve("BIOSTEXT.DAT")) {
-    for (const auto& [option, path] : {std::pair{"wav", frontend_settings.wav_path},
-                                       std::pair{"record", frontend_settings.record_path}}) {
-      if (path && host::SameFile(*path, *font)) {
-        ErrorLine(std::string("quorl: bad value for --") + option + ": '" + *path +
-                  "' is the demo's font; choose another file name");
-        return 2;
-      }
-    }
-  }
-  if (options.dump_directory) {
-    const std::string error = host::PrepareOutputDirectory(*options.dump_directory);
-    if (!error.empty()) {
-      ErrorLine(error);
-      return 2;
-    }
+  outputs.font = dos.Resolve("BIOSTEXT.DAT");
+  if (const host::Status checked = host::CheckRunOutputs(outputs); !checked) {
+    ErrorLine(checked.error().Printed());
+    return 2;
   }
 
   std::string error;
   frontends::FrontendKind kind = frontends::FrontendKind::Headless;
-  auto frontend = ChooseFrontend(frontend_settings, kind, error);
+  auto frontend = frontends::ChooseFrontend(frontend_settings, kind, error);
   if (!frontend && kind != frontends::FrontendKind::Headless) {
     ErrorLine(error);
     return 2;
@@ -153,8 +111,8 @@ int main(int argc, char** argv) {
   config.driver.on_font_missing = [&font_missing] { font_missing = true; };
   config.driver.on_dump_point = [&](std::uint32_t pass, std::string_view name) {
     if (!options.dump_directory) return platform::Verdict::GoOn();
-    std::string failure = host::WriteDump(*options.dump_directory, pass, name);
-    return failure.empty() ? platform::Verdict::GoOn() : platform::Verdict::OutputFailed(std::move(failure));
+    const host::Status written = host::WriteDump(*options.dump_directory, pass, name);
+    return written ? platform::Verdict::GoOn() : platform::Verdict::OutputFailed(written.error().Printed());
   };
   config.seek = options.seek;
   config.until = options.until;

@@ -44,6 +44,7 @@ set(QUORL_HOST_SOURCES
   src/host/dumps.cpp
   src/host/output_file.cpp
   src/host/png.cpp
+  src/host/run_outputs.cpp
 )
 set(QUORL_HOST_ZLIB_SOURCES
   src/host/zlib_deflate.cpp

@@ -32,10 +32,10 @@ int Emit(const std::string& text, const char* output) {
     std::fputs(text.c_str(), stdout);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }
-  const std::string error = host::WriteWholeFile(
-      output, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  if (error.empty()) return 0;
-  std::fprintf(stderr, "quorl_describe: %s\n", error.c_str());
+  const host::Status written =
+      host::WriteWholeFile(output, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  if (written) return 0;
+  std::fprintf(stderr, "quorl_describe: %s\n", written.error().line.c_str());
   return 1;
 }
 

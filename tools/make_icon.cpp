@@ -120,8 +120,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     const std::string path = std::string(argv[2]) + "-" + std::to_string(size) + ".png";
-    if (const std::string error = host::WriteWholeFile(path, *png); !error.empty()) {
-      std::fprintf(stderr, "make_icon: %s\n", error.c_str());
+    if (const host::Status written = host::WriteWholeFile(path, *png); !written) {
+      std::fprintf(stderr, "make_icon: %s\n", written.error().line.c_str());
       return 1;
     }
   }

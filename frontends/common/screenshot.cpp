@@ -1,5 +1,6 @@
 #include "common/screenshot.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "driver/option_table.h"
@@ -23,17 +24,18 @@ std::filesystem::path NextScreenshotPath(const std::filesystem::path& directory)
 std::string SaveScreenshot(const std::filesystem::path& directory, const std::uint8_t* pixels,
                            const std::uint8_t* dac) {
   const auto png = host::EncodeIndexedPng(pixels, platform::kScreenWidth, platform::kScreenHeight, dac);
-  if (!png) return "quorl: cannot save a screenshot: " + png.error().line;
+  if (!png) return host::Failure{"cannot save a screenshot: " + png.error().line}.Printed();
   // Another run can take the free name first: then the next one.
   for (;;) {
     const std::filesystem::path path = NextScreenshotPath(directory);
     if (path.empty()) return "quorl: cannot save a screenshot: quorl-0001.png to quorl-9999.png all exist";
     host::OutputFile file;
-    std::string error = file.Create(path.string(), false);
-    if (error.empty() && file.Write(*png) && file.CommitNew()) return "quorl: saved " + path.filename().string();
-    if (file.exists()) continue;
-    if (error.empty()) error = file.error();
-    return "quorl: cannot save a screenshot: " + driver::Printable(error);
+    host::Status saved = file.Create(path.string(), host::NameClaim::NoClaim);
+    if (saved) saved = file.Write(*png);
+    if (saved) saved = file.CommitNew();
+    if (saved) return "quorl: saved " + path.filename().string();
+    if (saved.error().error_number == EEXIST) continue;
+    return host::Failure{"cannot save a screenshot: " + driver::Printable(saved.error().line)}.Printed();
   }
 }
 

@@ -43,12 +43,18 @@ std::function<std::string(const std::string&)> Flag(bool& into) {
 
 driver::OptionTable FrontendOptionTable(FrontendSettings& s) {
   driver::OptionTable table;
-  table.push_back({"frontend", "window|terminal|headless",
+  std::vector<std::string> names;
+  std::string form;
+  for (const FrontendName& frontend : kFrontendNames) {
+    names.emplace_back(frontend.name);
+    form += (form.empty() ? "" : "|") + names.back();
+  }
+  table.push_back({"frontend", form,
                    "where to play (default: a window if a display is available, else the terminal, else headless)",
-                   {"window", "terminal", "headless"}, [&s](const std::string& value) {
-                     s.kind = value == "window"     ? FrontendKind::Window
-                              : value == "terminal" ? FrontendKind::Terminal
-                                                    : FrontendKind::Headless;
+                   names, [&s](const std::string& value) {
+                     for (const FrontendName& frontend : kFrontendNames) {
+                       if (frontend.name == value) s.kind = frontend.kind;
+                     }
                      return std::string();
                    }});
   table.push_back({"scale", "N",

@@ -4,12 +4,22 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "driver/option_table.h"
 
 namespace frontends {
 
 enum class FrontendKind { Window, Terminal, Headless };
+
+// What --frontend calls each; the front ends' table (common/frontend_table.h)
+// says how each opens.
+struct FrontendName {
+  FrontendKind kind;
+  std::string_view name;
+};
+inline constexpr FrontendName kFrontendNames[] = {
+    {FrontendKind::Window, "window"}, {FrontendKind::Terminal, "terminal"}, {FrontendKind::Headless, "headless"}};
 
 // The largest whole factor of --scale and --record-scale.
 inline constexpr int kMaxScale = 16;

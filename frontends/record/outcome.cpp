@@ -35,6 +35,17 @@ std::string RecordingLine(const host::OutputFile& file, double seconds, Recordin
   return NothingRecordedLine(file.path());
 }
 
+std::string CommitFailedLine(const host::Failure& failure, const host::OutputFile& file, double seconds,
+                             RecordingEnd end) {
+  const std::string why = driver::Printable(failure.Printed());
+  if (file.committed_path().empty()) return why + "; " + driver::Printable(file.path()) + " not written";
+  const std::string holder = driver::Printable(file.committed_path());
+  if (end == RecordingEnd::Complete) {
+    return why + "; " + holder + " holds the whole recording (" + FormatDuration(seconds) + ")";
+  }
+  return why + "; " + holder + " holds the first " + FormatDuration(seconds);
+}
+
 std::string NothingRecordedLine(const std::string& path) {
   return "quorl: nothing was recorded, " + driver::Printable(path) + " not written";
 }

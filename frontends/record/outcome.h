@@ -17,6 +17,11 @@ RecordingEnd HowRecordingEnded(platform::EndReason reason, bool write_failed);
 // "quorl: wrote demo.mkv (1:02.5)", or what a cut-short file holds and,
 // where it took a name of its own, that the earlier file is still there.
 std::string RecordingLine(const host::OutputFile& file, double seconds, RecordingEnd end);
+// After a failed commit: why, and where the recording is, if anywhere: the
+// temporary file that holds it when only its name could not be given, else
+// "NAME not written".
+std::string CommitFailedLine(const host::Failure& failure, const host::OutputFile& file, double seconds,
+                             RecordingEnd end);
 // "quorl: nothing was recorded, demo.mkv not written".
 std::string NothingRecordedLine(const std::string& path);
 

@@ -6,6 +6,7 @@
 
 #include "common/frontend.h"
 #include "common/tee_sink.h"
+#include "driver/option_table.h"
 #include "host/output_file.h"
 #include "record/progress.h"
 #include "record/video_recorder.h"
@@ -22,8 +23,8 @@ std::string LowerCase(std::string text) {
 }
 
 std::string CheckOutputName(const std::string& option, const std::string& path) {
-  const std::string refused = host::CheckOutputName(path);
-  return refused.empty() ? refused : "quorl: bad value for --" + option + ": " + refused;
+  const host::Status refused = host::CheckOutputName(path);
+  return refused ? std::string() : "quorl: bad value for --" + option + ": " + driver::Printable(refused.error().line);
 }
 
 }  // namespace

@@ -20,17 +20,21 @@ std::string AvErrorText(int av_error) {
 }
 
 int WritePacket(void* opaque, std::uint8_t* buffer, int size) {
-  auto* file = static_cast<host::OutputFile*>(opaque);
-  if (!file->Write(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(size)))) {
-    return errno != 0 ? AVERROR(errno) : AVERROR(EIO);
+  auto* io = static_cast<VideoOutput::FileIo*>(opaque);
+  host::Status written = io->file.Write(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(size)));
+  if (!written) {
+    const int error_number = written.error().error_number;
+    if (!io->failure) io->failure = written.error();
+    return AVERROR(error_number != 0 ? error_number : EIO);
   }
   return size;
 }
 
 std::int64_t SeekPacket(void* opaque, std::int64_t offset, int whence) {
-  auto* file = static_cast<host::OutputFile*>(opaque);
-  if (whence & AVSEEK_SIZE) return file->bytes_written();
-  return file->Seek(offset, whence & ~AVSEEK_FORCE);
+  auto* io = static_cast<VideoOutput::FileIo*>(opaque);
+  if (whence & AVSEEK_SIZE) return io->file.bytes_written();
+  host::Result<std::int64_t> position = io->file.Seek(offset, whence & ~AVSEEK_FORCE);
+  return position ? *position : AVERROR(EINVAL);
 }
 
 }  // namespace
@@ -40,10 +44,10 @@ VideoOutput::~VideoOutput() = default;
 
 bool VideoOutput::Fail(const std::string& what, int av_error) {
   // A failed write already has the system's reason; FFmpeg's code adds nothing.
-  if (!file_.error().empty()) {
-    error_ = "quorl: " + file_.error();
+  if (io_.failure) {
+    error_ = io_.failure->Printed();
   } else {
-    error_ = "quorl: cannot record " + file_.path() + ": " + what;
+    error_ = "quorl: cannot record " + io_.file.path() + ": " + what;
     if (av_error < 0) error_ += ": " + AvErrorText(av_error);
   }
   return false;
@@ -52,7 +56,8 @@ bool VideoOutput::Fail(const std::string& what, int av_error) {
 std::string VideoOutput::Open(const std::string& path, VideoContainer container, int scale) {
   // Failures come back as codes and are told in one line of our own.
   av_log_set_level(AV_LOG_FATAL);
-  if (std::string error = file_.Create(path); !error.empty()) return "quorl: " + error;
+  io_.failure.reset();
+  if (host::Status created = io_.file.Create(path); !created) return created.error().Printed();
   av_ = std::make_unique<Codecs>();
   Codecs& av = *av_;
   av.scale = scale;
@@ -62,7 +67,7 @@ std::string VideoOutput::Open(const std::string& path, VideoContainer container,
     return error_;
   }
   auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes));
-  av.io = avio_alloc_context(buffer, kIoBufferBytes, 1, &file_, nullptr, WritePacket, SeekPacket);
+  av.io = avio_alloc_context(buffer, kIoBufferBytes, 1, &io_, nullptr, WritePacket, SeekPacket);
   if (buffer == nullptr || av.io == nullptr) {
     if (av.io == nullptr) av_free(buffer);
     Fail("out of memory", 0);
@@ -186,13 +191,17 @@ bool VideoOutput::Finish(bool complete) {
   avio_flush(av.io);
   if (av.io->error < 0) return Fail("write failed", av.io->error);
   av_.reset();
-  if (!file_.Commit(complete)) return Fail("", 0);
+  if (host::Status committed = io_.file.Commit(complete ? host::Ending::Complete : host::Ending::CutShort);
+      !committed) {
+    io_.failure = committed.error();
+    return Fail("", 0);
+  }
   return true;
 }
 
 void VideoOutput::Discard() {
   av_.reset();
-  file_.Discard();
+  io_.file.Discard();
 }
 
 }  // namespace frontends

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -43,8 +44,14 @@ class VideoOutput {
 
   // One line naming what failed.
   const std::string& error() const { return error_; }
-  const std::string& path() const { return file_.path(); }
-  const host::OutputFile& file() const { return file_; }
+  const std::string& path() const { return io_.file.path(); }
+  const host::OutputFile& file() const { return io_.file; }
+
+  // What the muxer writes through, and the first failure of the file.
+  struct FileIo {
+    host::OutputFile file;
+    std::optional<host::Failure> failure;
+  };
 
  private:
   struct Codecs;
@@ -61,7 +68,7 @@ class VideoOutput {
   bool DrainSound();
   bool WriteEncoded(AVPacket& packet, AVRational time_base, const AVStream& stream);
 
-  host::OutputFile file_;
+  FileIo io_;
   std::unique_ptr<Codecs> av_;
   std::string error_;
 };

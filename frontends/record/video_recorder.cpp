@@ -76,7 +76,13 @@ class VideoRecorder final : public Frontend {
     // One line: why, unless the run's end has said so already, and the loss.
     if (failure_line.empty() && !failed_before) failure_line = output_.error();
     output_.Discard();
-    const std::string lost = driver::Printable(output_.path()) + " not written";
+    // Where only the name could not be given, the data stays where it is.
+    const std::string& holder = output_.file().committed_path();
+    const std::string lost =
+        holder.empty() ? driver::Printable(output_.path()) + " not written"
+        : end == RecordingEnd::Complete
+            ? driver::Printable(holder) + " holds the whole recording (" + FormatDuration(seconds) + ")"
+            : driver::Printable(holder) + " holds the first " + FormatDuration(seconds);
     return platform::Verdict::OutputFailed(failure_line.empty() ? "quorl: " + lost : failure_line + "; " + lost);
   }
 

@@ -27,9 +27,9 @@ constexpr std::size_t kFlushSamples = kSampleRateHz;
 class WavRecorder final : public Frontend {
  public:
   std::string Open(const std::string& path) {
-    if (std::string error = file_.Create(path); !error.empty()) return "quorl: " + error;
+    if (host::Status created = file_.Create(path); !created) return created.error().Printed();
     const auto header = WavHeader(0, kSampleRateHz, 1);
-    if (!file_.Write(header)) return "quorl: " + file_.error();
+    if (host::Status written = file_.Write(header); !written) return written.error().Printed();
     return {};
   }
 
@@ -58,14 +58,14 @@ class WavRecorder final : public Frontend {
     const RecordingEnd end = HowRecordingEnded(run.reason, failed_);
     const auto header = WavHeader(static_cast<std::uint32_t>(data_bytes_), kSampleRateHz, 1);
     const double seconds = static_cast<double>(data_bytes_ / 2) / kSampleRateHz;
-    if (file_.WriteAt(0, header) && file_.Commit(end == RecordingEnd::Complete)) {
+    host::Status committed = file_.WriteAt(0, header);
+    if (committed) committed = file_.Commit(end == RecordingEnd::Complete ? host::Ending::Complete : host::Ending::CutShort);
+    if (committed) {
       std::fprintf(stderr, "%s\n", RecordingLine(file_, seconds, end).c_str());
       return verdict;
     }
-    const std::string why = file_.error();
     file_.Discard();
-    return verdict.Join(platform::Verdict::OutputFailed("quorl: " + why + "; " + driver::Printable(file_.path()) +
-                                                        " not written"));
+    return verdict.Join(platform::Verdict::OutputFailed(CommitFailedLine(committed.error(), file_, seconds, end)));
   }
 
   void Close() override { file_.Discard(); }
@@ -83,16 +83,17 @@ class WavRecorder final : public Frontend {
       little_endian[2 * i + 1] = static_cast<std::uint8_t>(sample >> 8);
     }
     pending_.clear();
-    if (!file_.Write(little_endian)) {
+    if (host::Status written = file_.Write(little_endian); !written) {
       failed_ = true;
       // What a failed write left half done goes, so the header tells the truth.
-      file_.Truncate(static_cast<std::int64_t>(kHeaderBytes + data_bytes_));
-      return platform::Verdict::OutputFailed("quorl: " + file_.error());
+      (void)file_.Truncate(static_cast<std::int64_t>(kHeaderBytes + data_bytes_));
+      return platform::Verdict::OutputFailed(written.error().Printed());
     }
     data_bytes_ += bytes;
     if (over_limit) {
       failed_ = true;
-      return platform::Verdict::OutputFailed("quorl: cannot write " + file_.path() + ": a WAV file holds at most 4 GiB");
+      return platform::Verdict::OutputFailed(
+          host::Failure{"cannot write " + file_.path() + ": a WAV file holds at most 4 GiB"}.Printed());
     }
     return platform::Verdict::GoOn();
   }

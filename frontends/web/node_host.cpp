@@ -8,7 +8,7 @@
 #include "common/advice.h"
 #include "common/command_line.h"
 #include "driver/options.h"
-#include "host/output_file.h"
+#include "host/run_outputs.h"
 #include "platform/break_flag.h"
 #include "platform/dos.h"
 
@@ -101,20 +101,19 @@ DosDirectoryChoice ChooseNodeDosDirectory(const std::optional<std::string>& give
 }
 
 std::string CheckNodeOutputs(const WebOptions& options, const std::string& dos_directory) {
-  if (!options.wav_path) return {};
-  const std::string& wav = *options.wav_path;
-  CommandLine line;
-  line.frontend.wav_path = wav;
-  if (std::string mistake = CheckCommandLine(line); !mistake.empty()) return mistake;
-  if (std::string refused = host::CheckOutputName(wav); !refused.empty()) {
-    return "quorl: bad value for --wav: " + refused;
+  host::RunOutputs outputs;
+  if (options.wav_path) {
+    CommandLine line;
+    line.frontend.wav_path = *options.wav_path;
+    if (std::string mistake = CheckCommandLine(line); !mistake.empty()) return mistake;
+    outputs.files.push_back({"wav", *options.wav_path});
   }
+  outputs.dump_directory = options.demo.dump_directory;
   platform::Dos dos;
   dos.current_directory = dos_directory;
-  if (const auto font = dos.Resolve(kFontName); font && host::SameFile(wav, *font)) {
-    return "quorl: bad value for --wav: '" + wav + "' is the demo's font; choose another file name";
-  }
-  return {};
+  outputs.font = dos.Resolve(kFontName);
+  const host::Status checked = host::CheckRunOutputs(outputs);
+  return checked ? std::string() : checked.error().Printed();
 }
 
 void InstallNodeBreakSignals() { HandleSignals(); }

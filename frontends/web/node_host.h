@@ -22,9 +22,9 @@ std::string NodeHelp();
 // it holds it; else the working directory, where the demo finds no font.
 DosDirectoryChoice ChooseNodeDosDirectory(const std::optional<std::string>& given);
 
-// The program's rules for --wav before the run: a name ending in .wav, no
-// FIFO, device or directory there, and never the demo's font. "" or the
-// line that says what is wrong (exit 2).
+// The program's rules for --wav and --dump before the run (a name ending in
+// .wav, host::CheckRunOutputs): "" or the line that says what is wrong
+// (exit 2).
 std::string CheckNodeOutputs(const WebOptions& options, const std::string& dos_directory);
 
 // INT, TERM, HUP and QUIT (and the other signals whose default would end

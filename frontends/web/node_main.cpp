@@ -69,12 +69,6 @@ int Main(int argc, char** argv) {
     return 2;
   }
   const auto& dump_directory = options.demo.dump_directory;
-  if (dump_directory) {
-    if (const std::string error = host::PrepareOutputDirectory(*dump_directory); !error.empty()) {
-      ErrorLine(error);
-      return 2;
-    }
-  }
   session::SessionConfig config;
   config.pc.costs = options.Costs();
   config.pc.dos_directory = dos_directory.directory;
@@ -85,8 +79,8 @@ int Main(int argc, char** argv) {
   config.driver.on_font_missing = [&font_missing] { font_missing = true; };
   config.driver.on_dump_point = [&](std::uint32_t pass, std::string_view name) {
     if (!dump_directory) return platform::Verdict::GoOn();
-    std::string failure = host::WriteDump(*dump_directory, pass, name);
-    return failure.empty() ? platform::Verdict::GoOn() : platform::Verdict::OutputFailed(std::move(failure));
+    const host::Status written = host::WriteDump(*dump_directory, pass, name);
+    return written ? platform::Verdict::GoOn() : platform::Verdict::OutputFailed(written.error().Printed());
   };
   session::Session run(std::move(config));
   run.Add(frontends::MakeEventLoopTurns());

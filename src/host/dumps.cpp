@@ -1,5 +1,9 @@
 #include "host/dumps.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "host/output_file.h"
@@ -8,7 +12,11 @@
 
 namespace host {
 
-std::string WriteDump(const std::string& directory, std::uint32_t pass, std::string_view name) {
+Status WriteDump(const std::string& directory, std::uint32_t pass, std::string_view name) {
+  if (::mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST) {
+    const int error_number = errno;
+    return Failure{"cannot create dump directory " + directory + ": " + std::strerror(error_number), error_number};
+  }
   const platform::Pc& p = platform::g_pc;
   const std::string stem = directory + "/" + std::to_string(pass) + "-" + std::string(name);
   const std::uint8_t* plane = p.display.plane.data();
@@ -16,13 +24,12 @@ std::string WriteDump(const std::string& directory, std::uint32_t pass, std::str
   // The picture first: a dump point whose picture cannot be made leaves
   // none of its three files.
   Result<std::vector<std::uint8_t>> png = EncodeIndexedPng(plane, platform::kScreenWidth, platform::kScreenHeight, dac);
-  if (!png) return "quorl: cannot write " + stem + ".png: " + png.error().line;
+  if (!png) return Failure{"cannot write " + stem + ".png: " + png.error().line, png.error().error_number};
   const std::vector<std::uint8_t> vga(plane, plane + platform::kPlaneBytes);
   const std::vector<std::uint8_t> palette(dac, dac + platform::kDacBytes);
   for (const auto& [suffix, bytes] :
        {std::pair<const char*, const std::vector<std::uint8_t>*>{".vga", &vga}, {".dac", &palette}, {".png", &*png}}) {
-    const std::string error = WriteWholeFile(stem + suffix, *bytes);
-    if (!error.empty()) return "quorl: " + error;
+    if (Status written = WriteWholeFile(stem + suffix, *bytes); !written) return written;
   }
   return {};
 }

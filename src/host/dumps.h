@@ -8,13 +8,18 @@
 #include <string>
 #include <string_view>
 
+#include "host/result.h"
+
 namespace host {
 
-// Makes sure that files can be created in directory (creating it if it is
-// missing); returns an empty string or the error line.
-std::string PrepareOutputDirectory(const std::string& directory);
+// Refuses, before the run, a dump directory that could not take the dumps:
+// a name that is no directory, a directory that takes no files, something
+// other than a regular file at a dump's name. Creates nothing: a missing
+// directory is made as the first dump is written.
+Status CheckDumpDirectory(const std::string& directory);
 
-// Writes the three files of one dump point; an empty string or the error line.
-std::string WriteDump(const std::string& directory, std::uint32_t pass, std::string_view name);
+// Writes the three files of one dump point, making the directory if it is
+// missing.
+Status WriteDump(const std::string& directory, std::uint32_t pass, std::string_view name);
 
 }  // namespace host

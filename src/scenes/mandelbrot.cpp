@@ -97,21 +97,22 @@ void Scan(const View& view) {
   for (const Real48 cr : cr_values) columns.push_back(PositionOf(cr, view.x_min, view.span_x, view.columns));
 
   // The view never changes, so the escapes are computed once per process
-  // and kept for later passes and for runs played again from power-on.
+  // and kept for later passes and for runs played again from power-on. The
+  // rows are kept as the scan reaches them: a scan cut short keeps its rows
+  // too, and the next one computes only the rest.
   static std::vector<std::uint8_t> kept;
   const std::size_t width = cr_values.size();
-  const bool computed = kept.size() == width * ci_values.size();
+  kept.reserve(width * ci_values.size());
+  const std::size_t known = kept.size() / width;
   std::optional<EscapeRows> escapes;
-  std::vector<std::uint8_t> scanned;
-  if (!computed) {
-    escapes.emplace(cr_values, ci_values);
-    scanned.reserve(width * ci_values.size());
-  }
+  if (known < ci_values.size()) escapes.emplace(cr_values, std::span(ci_values).subspan(known));
   for (std::size_t r = 0; r < ci_values.size(); ++r) {
     const std::int16_t row = PositionOf(ci_values[r], view.y_min, view.span_y, view.rows);
-    const std::span<const std::uint8_t> iterations =
-        computed ? std::span<const std::uint8_t>(&kept[r * width], width) : escapes->Row(r);
-    if (!computed) scanned.insert(scanned.end(), iterations.begin(), iterations.end());
+    if (r >= kept.size() / width) {
+      const std::span<const std::uint8_t> computed = escapes->Row(r - known);
+      kept.insert(kept.end(), computed.begin(), computed.end());
+    }
+    const std::span<const std::uint8_t> iterations(&kept[r * width], width);
     platform::Charge(costs.row_start);
     for (std::size_t k = 0; k < cr_values.size(); ++k) {
       const std::uint8_t j = iterations[k];
@@ -129,7 +130,6 @@ void Scan(const View& view) {
     // The point past x_max is begun and advanced, then ends the row.
     platform::Charge(costs.point_start + costs.row_end);
   }
-  if (!computed) kept = std::move(scanned);
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ enum class State {
   Fifo,
   Symlink,     // still the link it was, not a file in its place
   Directory,
+  WholePngs,   // a directory whose every PNG holds its picture's stream
 };
 
 struct Expect {
@@ -72,6 +73,19 @@ struct Case {
   Case& SignalAfter(std::chrono::milliseconds after) { return signal_after = after, *this; }
   Case& StdoutFull() { return stdout_full = true, *this; }
   Case& CountsDescriptors() { return counts_descriptors = true, *this; }
+  // The sanitizers' shadow memory needs more address space than the limit.
+  Case& LimitsMemory() { return counts_descriptors = true, *this; }
+  // A run whose recordings could not be given their names leaves them in
+  // their temporary files.
+  Case& KeepsTemporaries() { return keeps_temporaries = true, *this; }
+  // Runs the program as nobody, in a scratch directory that nobody may enter.
+  Case& AsNobody() { return as_nobody = true, *this; }
+  // Changes the directory this long after the start, while the run goes on.
+  Case& ChangeAfter(std::chrono::milliseconds after, std::function<void(const fs::path&)> change_) {
+    change_after = after;
+    change = std::move(change_);
+    return *this;
+  }
   Case& NativeOnly() { return native_only = true, *this; }
   Case& Named(std::string name) { return what = std::move(name), *this; }
 
@@ -87,9 +101,29 @@ struct Case {
   std::chrono::milliseconds signal_after{0};
   bool stdout_full = false;
   bool counts_descriptors = false;
+  bool as_nobody = false;
+  bool keeps_temporaries = false;
+  std::chrono::milliseconds change_after{0};
+  std::function<void(const fs::path&)> change;
   // --record, or a limit that Node itself cannot start under.
   bool native_only = false;
 };
+
+constexpr uid_t kNobody = 65534;
+
+// The chunks of a PNG: each IDAT must hold more than an empty stream.
+bool PngHoldsItsPicture(const std::vector<unsigned char>& png) {
+  std::size_t picture_bytes = 0;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::size_t length = Le32({png[at + 3], png[at + 2], png[at + 1], png[at]}, 0);
+    if (std::string(png.begin() + static_cast<std::ptrdiff_t>(at + 4), png.begin() + static_cast<std::ptrdiff_t>(at + 8)) ==
+        "IDAT") {
+      picture_bytes += length;
+    }
+    at += 12 + length;
+  }
+  return picture_bytes > 8;  // more than an empty zlib stream's header and check
+}
 
 // What runs a case: the program, or Node with the WebAssembly entry, which
 // takes the same arguments less the choice of front end.
@@ -120,11 +154,22 @@ void CheckState(const fs::path& dir, const Case& c, const Expect& e) {
   const fs::path path = dir / e.name;
   const std::string where = c.what + ": " + e.name;
   switch (e.state) {
-    case State::Absent: EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << where; break;
+    case State::Absent: {
+      std::error_code error;  // a name too long to exist
+      EXPECT_FALSE(fs::exists(fs::symlink_status(path, error))) << where;
+      break;
+    }
     case State::Earlier: EXPECT_EQ(Slurp(path), kEarlier) << where; break;
     case State::Fifo: EXPECT_TRUE(fs::is_fifo(fs::symlink_status(path))) << where; break;
     case State::Symlink: EXPECT_TRUE(fs::is_symlink(path)) << where; break;
     case State::Directory: EXPECT_TRUE(fs::is_directory(path)) << where; break;
+    case State::WholePngs:
+      for (const auto& entry : fs::directory_iterator(path)) {
+        if (entry.path().extension() == ".png") {
+          EXPECT_TRUE(PngHoldsItsPicture(ReadBytes(entry.path()))) << where << ": " << entry.path();
+        }
+      }
+      break;
     case State::WholeWav: {
       ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << where;
       const auto bytes = ReadBytes(path);
@@ -141,14 +186,15 @@ void CheckState(const fs::path& dir, const Case& c, const Expect& e) {
 void CheckNoTemporaries(const fs::path& dir, const std::string& what) {
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
-    const bool ours = name.ends_with(".part") && !fs::is_fifo(fs::symlink_status(entry.path())) &&
-                      !fs::is_symlink(entry.path());
+    const bool ours = (name.ends_with(".part") || name.starts_with(".quorl-")) &&
+                      !fs::is_fifo(fs::symlink_status(entry.path())) && !fs::is_symlink(entry.path());
     EXPECT_FALSE(ours) << what << ": " << entry.path();
   }
 }
 
 TEST(OutputsTest, GivenWhatStandsAtTheNamesWhenRunThenExitMessageAndEveryFileAsPromised) {
   const std::string long_name = std::string(251, 'l') + ".wav";
+  const std::string too_long_name = std::string(252, 'l') + ".wav";
   const std::vector<Case> cases = {
       Case{"a symlink at the temporary name is not followed",
        [](const fs::path& d) {
@@ -207,9 +253,60 @@ TEST(OutputsTest, GivenWhatStandsAtTheNamesWhenRunThenExitMessageAndEveryFileAsP
           .SignalAfter(std::chrono::milliseconds(1500)),
       Case{"a dump directory that cannot take a file is refused before the run", nullptr, Join(kFast, {"--dump=/sys"}),
        2, "cannot write to dump directory /sys", {}},
-      Case{"a file-size limit is a full disk: exit 3 and a WAV whose header tells the truth", nullptr,
-       Join(kFast, {"--wav=out.wav"}), 3, "cannot write out.wav", {{"out.wav", State::WholeWav}}}
+      Case{"a file-size limit is named as such: exit 3 and a WAV whose header tells the truth", nullptr,
+       Join(kFast, {"--wav=out.wav"}), 3, "cannot write out.wav: the file-size limit was reached",
+       {{"out.wav", State::WholeWav}}}
           .Shell("ulimit -f 1000"),
+      Case{"a name longer than the directory takes is refused before the run", nullptr,
+       Join(kFast, {"--wav=" + too_long_name}), 2, "is too long a name: a file name takes at most 255 bytes",
+       {{too_long_name, State::Absent}}},
+      Case{"a file of another user's in a sticky directory is refused before the run",
+       [](const fs::path& d) {
+         fs::create_directory(d / "shared");
+         fs::permissions(d / "shared", fs::perms::all | fs::perms::sticky_bit);
+         Write(d / "shared" / "out.wav", kEarlier);  // root's
+       },
+       Join(kFast, {"--wav=shared/out.wav"}), 2, "belongs to another user in a shared directory",
+       {{"shared/out.wav", State::Earlier}}}
+          .AsNobody()
+          .NativeOnly(),  // the WebAssembly C library has every process run as root
+      Case{"a directory made read-only mid-run keeps each recording and names where it is",
+       [](const fs::path& d) {
+         fs::create_directory(d / "out");
+         ASSERT_EQ(::chown((d / "out").c_str(), kNobody, kNobody), 0);
+       },
+       Join(kFast, {"-L", "--wav=out/r.wav", "--record=out/r.mkv"}), 255,
+       "out/r.wav.part holds the first",
+       {{"out/r.wav", State::Absent}, {"out/r.wav.part", State::WholeWav}, {"out/r.mkv", State::Absent}}}
+          .AsNobody()
+          .NativeOnly()
+          .KeepsTemporaries()
+          .ChangeAfter(std::chrono::milliseconds(800),
+                       [](const fs::path& d) { fs::permissions(d / "out", fs::perms::owner_read | fs::perms::owner_exec); })
+          .SignalAfter(std::chrono::milliseconds(1500)),
+      Case{"a temporary swapped for a symlink mid-run is not what gets committed",
+       [](const fs::path& d) { Write(d / "victim", kEarlier); },
+       Join(kFast, {"-L", "--wav=r.wav"}), 255, "r.wav holds the first",
+       {{"victim", State::Earlier}, {"r.wav.part", State::Symlink}, {"r.wav", State::WholeWav}}}
+          .ChangeAfter(std::chrono::milliseconds(800),
+                       [](const fs::path& d) {
+                         fs::rename(d / "r.wav.part", d / "moved");
+                         fs::create_symlink("victim", d / "r.wav.part");
+                       })
+          .SignalAfter(std::chrono::milliseconds(1500))
+          .NativeOnly(),  // Node's descriptors are not the C library's, so there is no link by descriptor
+      Case{"a recording and the dump directory on one name are refused before anything is made", nullptr,
+       Join(kFast, {"--wav=x.wav", "--dump=x.wav"}), 2, "--wav and --dump name the same path 'x.wav'",
+       {{"x.wav", State::Absent}}},
+      Case{"a run that dumps nothing makes no dump directory", nullptr, Join(kFast, {"--dump=new", "-?"}), 1, "",
+       {{"new", State::Absent}}},
+      Case{"a run refused for its recording makes no dump directory", nullptr,
+       Join(kFast, {"--dump=new", "--wav=missing/x.wav"}), 2, "missing/x.wav", {{"new", State::Absent}}},
+      Case{"a picture that cannot be compressed fails the run and leaves no empty PNG", nullptr,
+       Join(kFast, {"--dump=d"}), 3, "cannot compress the picture", {{"d", State::WholePngs}}}
+          .Shell("ulimit -v 9000")
+          .LimitsMemory()
+          .NativeOnly(),
       // dash counts the limit in 512-byte blocks: five of the WAV's one-second
       // writes fit, the sixth does not.
       // Descriptor 3 is held open and the limit leaves two free: the
@@ -232,10 +329,16 @@ TEST(OutputsTest, GivenWhatStandsAtTheNamesWhenRunThenExitMessageAndEveryFileAsP
   for (const Entry& entry : entries) {
   for (const Case& c : cases) {
     if (c.counts_descriptors && kUnderSanitizers) continue;
+    // Another user's rules bind only a program that is not root.
+    if (c.as_nobody && ::geteuid() != 0) continue;
     if (c.native_only && entry.node) continue;
     const std::string what = entry.name + ": " + c.what;
     ScratchDirectory dir;
     dir.AddFont();
+    if (c.as_nobody) {
+      fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+      fs::permissions(dir.path() / "BIOSTEXT.DAT", fs::perms::others_read, fs::perm_options::add);
+    }
     if (c.before) c.before(dir.path());
     ChildSetup setup;
     setup.program = entry.program;
@@ -245,10 +348,19 @@ TEST(OutputsTest, GivenWhatStandsAtTheNamesWhenRunThenExitMessageAndEveryFileAsP
       arguments.insert(arguments.begin(),
                        {"-c", c.shell + "; exec \"$0\" \"$@\"", entry.node ? entry.program.string() : QUORL_BINARY});
     }
+    if (c.as_nobody) {
+      arguments.insert(arguments.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                           entry.node ? entry.program.string() : QUORL_BINARY});
+      setup.program = "setpriv";
+    }
     const int full = c.stdout_full ? ::open("/dev/full", O_WRONLY | O_CLOEXEC) : -1;
     if (c.stdout_full) setup.stdout_fd = full;
     ChildProcess child(arguments, dir.path(), setup);
     if (full >= 0) ::close(full);
+    if (c.change) {
+      child.SleepUntil(std::chrono::duration<double>(c.change_after).count());
+      c.change(dir.path());
+    }
     if (c.signal_after.count() > 0) {
       child.SleepUntil(std::chrono::duration<double>(c.signal_after).count());
       child.Signal(SIGTERM);
@@ -258,7 +370,7 @@ TEST(OutputsTest, GivenWhatStandsAtTheNamesWhenRunThenExitMessageAndEveryFileAsP
     EXPECT_NE((result.err + result.out).find(c.message), std::string::npos) << what << ":\n" << result.err;
     for (const char ch : result.err) EXPECT_TRUE(ch == '\n' || (ch >= ' ' && ch <= '~')) << what;
     for (const Expect& e : c.files) CheckState(dir.path(), Case(c).Named(what), e);
-    CheckNoTemporaries(dir.path(), what);
+    if (!c.keeps_temporaries) CheckNoTemporaries(dir.path(), what);
   }
   }
 }

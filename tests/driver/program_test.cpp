@@ -69,7 +69,7 @@ TEST(ProgramTest, GivenNoFontWhenRunThenFileNotFoundAndExitOne) {
   const auto result = RunProgram(With({"--dump=d", "--dos-dir=."}), dir.path());
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.out, "File not found\n");
-  EXPECT_TRUE(fs::is_empty(dir.path() / "d")) << "graphics mode was never entered";
+  EXPECT_FALSE(fs::exists(dir.path() / "d")) << "graphics mode was never entered, so no dump was made";
 }
 
 // Whatever is not a regular file is refused at once, as a directory is: a

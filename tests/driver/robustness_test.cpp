@@ -42,6 +42,7 @@ void WriteFont(const fs::path& path, std::size_t bytes) {
 
 std::vector<std::string> Entries(const fs::path& directory) {
   std::vector<std::string> names;
+  if (!fs::exists(directory)) return names;  // a dump directory is made with the first dump
   for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
@@ -223,7 +224,7 @@ TEST(RobustnessTest, GivenAConsoleWriteBlockedBeforeTheFirstPictureWhenSignalled
     const auto result = child.Wait();
     EXPECT_EQ(result.exit_code, 255) << strsignal(signal_number) << ": " << result.err;
     EXPECT_EQ(result.err, "") << strsignal(signal_number);
-    EXPECT_TRUE(!fs::exists(dir.path() / "d") || fs::is_empty(dir.path() / "d")) << "the font never loaded";
+    EXPECT_FALSE(fs::exists(dir.path() / "d")) << "the font never loaded, so no dump was made";
   }
 }
 

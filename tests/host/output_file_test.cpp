@@ -24,7 +24,7 @@ TEST(OutputFileTest, GivenBytesWrittenInAndOutOfOrderWhenCommittedThenTheFileHol
   const ScratchDirectory dir;
   const fs::path path = dir.path() / "out.bin";
   host::OutputFile file;
-  ASSERT_EQ(file.Create(path.string()), "");
+  ASSERT_TRUE(file.Create(path.string()));
   EXPECT_TRUE(fs::exists(path.string() + ".part"));
   EXPECT_FALSE(fs::exists(path)) << "nothing under the final name before the commit";
   const std::vector<std::uint8_t> body{1, 2, 3, 4, 5, 6};
@@ -32,19 +32,23 @@ TEST(OutputFileTest, GivenBytesWrittenInAndOutOfOrderWhenCommittedThenTheFileHol
   ASSERT_TRUE(file.Write(body));
   ASSERT_TRUE(file.WriteAt(1, head));
   ASSERT_TRUE(file.Write(head)) << "appends after the body, not after the patch";
-  ASSERT_TRUE(file.Commit()) << file.error();
+  const host::Status committed = file.Commit();
+  ASSERT_TRUE(committed) << committed.error().line;
   EXPECT_EQ(ReadBytes(path), (std::vector<unsigned char>{1, 9, 9, 4, 5, 6, 9, 9}));
-  EXPECT_FALSE(fs::exists(path.string() + ".part"));
+  for (const auto& entry : fs::directory_iterator(dir.path())) EXPECT_EQ(entry.path(), path) << "only the file";
 }
 
 TEST(OutputFileTest, GivenAFailingFlushWhenCommittedThenNeitherTheFileNorItsPartRemains) {
   const ScratchDirectory dir;
   const fs::path path = dir.path() / "out.bin";
   host::OutputFile file(FailingSync);
-  ASSERT_EQ(file.Create(path.string()), "");
+  ASSERT_TRUE(file.Create(path.string()));
   ASSERT_TRUE(file.Write(std::vector<std::uint8_t>(100, 7)));
-  EXPECT_FALSE(file.Commit());
-  EXPECT_NE(file.error().find("cannot write " + path.string()), std::string::npos) << file.error();
+  const host::Status committed = file.Commit();
+  ASSERT_FALSE(committed);
+  EXPECT_EQ(committed.error().line.find("cannot write " + path.string()), 0u) << committed.error().line;
+  EXPECT_EQ(committed.error().error_number, EIO);
+  EXPECT_EQ(committed.error().Printed(), "quorl: " + committed.error().line);
   EXPECT_FALSE(fs::exists(path)) << "a file the disk did not take is never completed";
   EXPECT_FALSE(fs::exists(path.string() + ".part"));
 }
@@ -54,11 +58,11 @@ TEST(OutputFileTest, GivenAnUncommittedFileWhenDestroyedThenNothingIsLeft) {
   const fs::path path = dir.path() / "out.bin";
   {
     host::OutputFile file;
-    ASSERT_EQ(file.Create(path.string()), "");
+    ASSERT_TRUE(file.Create(path.string()));
     ASSERT_TRUE(file.Write(std::vector<std::uint8_t>(10, 1)));
   }
   EXPECT_TRUE(fs::is_empty(dir.path()));
-  EXPECT_NE(host::WriteWholeFile((dir.path() / "missing" / "x").string(), {}), "") << "no directory, no file";
+  EXPECT_FALSE(host::WriteWholeFile((dir.path() / "missing" / "x").string(), {})) << "no directory, no file";
 }
 
 }  // namespace

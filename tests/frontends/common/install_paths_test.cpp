@@ -113,7 +113,7 @@ TEST_F(InstalledLayoutTest, GivenNoFontAnywhereWhenRunThenFileNotFoundAndALineNa
   EXPECT_EQ(result.err, "quorl: BIOSTEXT.DAT, the demo's font, is in none of the working directory (" +
                             elsewhere_.path().string() + "), " + (prefix_.path() / "bin").string() + "/ or " +
                             data_.string() + "/; run quorl where it is, or name its directory with --dos-dir=DIR\n");
-  EXPECT_TRUE(fs::is_empty(elsewhere_.path() / "d"));
+  EXPECT_FALSE(fs::exists(elsewhere_.path() / "d")) << "no dump was made, so no dump directory";
 }
 
 // Another user, or everyone, could put code or data there: the place is

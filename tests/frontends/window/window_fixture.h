@@ -101,7 +101,9 @@ class WindowTest : public ::testing::Test {
     if (!ToolAvailable(program)) GTEST_SKIP() << program << " is not installed";
     testing_support::ChildSetup setup;
     setup.program = program;
-    setup.set_environment = {display_->Environment()};
+    // Its log and settings in the scratch directory, not the user's home.
+    setup.set_environment = {display_->Environment(), "XDG_CACHE_HOME=" + (dir_.path() / "cache").string(),
+                             "XDG_CONFIG_HOME=" + (dir_.path() / "config").string()};
     const auto ready = dir_.path() / "manager-ready";
     std::filesystem::remove(ready);
     manager_ = std::make_unique<ChildProcess>(std::vector<std::string>{"--startup", "touch " + ready.string()},
