@@ -17,12 +17,17 @@ WEB_HOST ?= 127.0.0.1
 # acorn parser only where Debian's node-acorn puts its modules.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 
-.PHONY: all setup build run test bench check package clean web web-build serve-web
+.PHONY: all setup program build run test test-install bench check package clean web web-build serve-web
 
-all: build
+all: program
 
 setup:
 	@bash scripts/setup.sh test
+
+# A build directory configured for playing: without the tests and the
+# benchmarks, which `make test` turns on later in the same directory.
+PLAY_CONFIGURE = [ -f $(BUILD)/CMakeCache.txt ] || \
+  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DQUORL_BUILD_TESTS=OFF
 
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -31,24 +36,34 @@ build: setup $(BUILD)/CMakeCache.txt
 	@cmake -S . -B $(BUILD) -DQUORL_BUILD_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Builds only what playing needs and plays in the working directory; the
-# program finds BIOSTEXT.DAT beside itself. A break (Esc, Ctrl+C, the window
-# closed: 255) and the demo's help (1) are not build errors.
-run:
+# Only what playing needs, with only the packages playing needs: the
+# program, its modules and the font.
+program:
 	@bash scripts/setup.sh run
-	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	@$(PLAY_CONFIGURE)
 	@cmake --build $(BUILD) -j $(JOBS) --target quorl font
+
+# Plays in the working directory; the program finds BIOSTEXT.DAT beside
+# itself. A break (Esc, Ctrl+C, the window closed: 255) and the demo's help
+# (1) are not build errors.
+run: program
 	@status=0; $(abspath $(BUILD))/quorl $(ARGS) || status=$$?; \
 	  [ $$status -eq 0 ] || [ $$status -eq 1 ] || [ $$status -eq 255 ] || exit $$status
 
-# The page too: the tests run it in Chromium and its Node entry beside the program.
+# The page too: the tests run it in Chromium and its Node entry beside the
+# program. Nothing outside the build trees and temporary directories changes.
 test: build web-build
-	@bash scripts/run_tests.sh $(BUILD) -j $(JOBS)
+	@bash scripts/run_tests.sh $(BUILD) -j $(JOBS) -LE '^system$$'
+
+# The `system` test: the Debian package installed on this machine (as root
+# or through sudo, waiting for apt's lock), played and removed again.
+test-install: build
+	@bash scripts/test_install.sh $(BUILD)
 
 # The Debian package, left in the working directory (cmake/package.cmake).
 package:
 	@bash scripts/setup.sh run
-	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	@$(PLAY_CONFIGURE)
 	@cmake --build $(BUILD) -j $(JOBS) --target package
 	@mv -f $(BUILD)/quorl_*.deb .
 	@ls quorl_*.deb

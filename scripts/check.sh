@@ -44,7 +44,7 @@ step "test suite under the sanitizers"
 # The window tests run without leak detection: the X11, GL and D-Bus
 # libraries that SDL loads and unloads again leave allocations that
 # LeakSanitizer reports from modules it can no longer name.
-(cd "$out/sanitize" && ctest --output-on-failure -j "$jobs" -LE '^(soak|window)$')
+(cd "$out/sanitize" && ctest --output-on-failure -j "$jobs" -LE '^(soak|window|system)$')
 (cd "$out/sanitize" && ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j "$jobs" -L '^window$')
 
 step "one full pass under the sanitizers"

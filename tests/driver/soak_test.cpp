@@ -45,7 +45,12 @@ TEST(SoakTest, GivenFiftyLoopingPassesWhenRunThenMemoryFlatAndRepeatingPicturesE
                      dir.path());
 
   // Resident memory from the end of pass 1 on, read from /proc while the
-  // child runs (a child that has ended has no memory figures left).
+  // child runs (a child that has ended has no memory figures left). The
+  // peak is taken from the middle of the run on: the allocator's own
+  // thresholds settle over the first few dozen passes of dumps (the peak
+  // climbs by most of a megabyte, more or less with the machine's load,
+  // then stays), while what a leak adds goes on growing with every pass.
+  const fs::path halfway = dumps / (std::to_string(kPasses / 2 + 1) + "-title.png");
   std::optional<long> first_rss;
   std::optional<long> first_hwm;
   long highest_rss = 0;
@@ -55,10 +60,8 @@ TEST(SoakTest, GivenFiftyLoopingPassesWhenRunThenMemoryFlatAndRepeatingPicturesE
     const auto rss = child.StatusKilobytes("VmRSS");
     const auto hwm = child.StatusKilobytes("VmHWM");
     if (rss && hwm && fs::exists(dumps / "2-title.png")) {
-      if (!first_rss) {
-        first_rss = rss;
-        first_hwm = hwm;
-      }
+      if (!first_rss) first_rss = rss;
+      if (!first_hwm && fs::exists(halfway)) first_hwm = hwm;
       highest_rss = std::max(highest_rss, *rss);
       last_hwm = *hwm;
       ++samples;
@@ -71,10 +74,12 @@ TEST(SoakTest, GivenFiftyLoopingPassesWhenRunThenMemoryFlatAndRepeatingPicturesE
   ASSERT_TRUE(fs::exists(dumps / (std::to_string(kPasses) + "-mandelbrot.vga")));
   EXPECT_FALSE(fs::exists(dumps / (std::to_string(kPasses + 1) + "-title.vga")));
   ASSERT_GE(samples, 10) << "the run ended before its memory could be watched";
-  std::printf("resident after pass 1: %ld kB, highest later: %ld kB; peak %ld kB -> %ld kB\n", *first_rss,
-              highest_rss, *first_hwm, last_hwm);
+  ASSERT_TRUE(first_hwm.has_value()) << "the run ended before its halfway pass could be watched";
+  std::printf("resident after pass 1: %ld kB, highest later: %ld kB; peak at pass %d %ld kB -> %ld kB\n",
+              *first_rss, highest_rss, kPasses / 2, *first_hwm, last_hwm);
   EXPECT_LE(highest_rss - *first_rss, kGrowthLimitKilobytes) << "VmRSS after pass 1: " << *first_rss << " kB";
-  EXPECT_LE(last_hwm - *first_hwm, kGrowthLimitKilobytes) << "VmHWM after pass 1: " << *first_hwm << " kB";
+  EXPECT_LE(last_hwm - *first_hwm, kGrowthLimitKilobytes) << "VmHWM at pass " << kPasses / 2 << ": " << *first_hwm
+                                                          << " kB";
 
   // What passes 2 and 50 share. Every pass after the first starts from what
   // the one before left: its title scene captures the DAC that the last

@@ -201,14 +201,22 @@ TEST_F(TerminalFrontendTest, GivenARunToTheEndThenTheFarewellIsOnTheNormalScreen
   EXPECT_EQ(screen.find("\u2580"), std::string::npos);
 }
 
+// The Mandelbrot scene turns the palette at every frame, so pictures go out
+// as fast as they may and many frames' are dropped: a resize that lands on
+// such a frame must bring the notice all the same (under load, the same
+// happens to a frame that is late).
 TEST_F(TerminalFrontendTest, GivenATinyTerminalWhenPlayingThenAOneLineNoticeStandsInForThePicture) {
-  Start("--frontend=terminal --start-at=walk --speed=max --mute");
-  ASSERT_TRUE(WaitUntil([&] { return InAlternateScreen(); }, 10s));
-  Tmux("resize-window -x 15 -y 8");
-  EXPECT_TRUE(WaitUntil([&] { return Screen().find("quorl: termina") != std::string::npos; }, 15s)) << Screen();
-  EXPECT_EQ(Screen().find("\u2580"), std::string::npos);
-  Tmux("resize-window -x 100 -y 40");
-  EXPECT_TRUE(WaitUntil([&] { return Screen().find("\u2580") != std::string::npos; }, 15s));
+  Start("--frontend=terminal --start-at=mandelbrot --speed=max --mute");
+  ASSERT_TRUE(WaitUntil([&] { return ShowsPicture(); }, 10s));
+  for (int round = 1; round <= 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Tmux("resize-window -x 15 -y 8");
+    ASSERT_TRUE(WaitUntil([&] { return Screen().find("quorl: termina") != std::string::npos; }, 15s)) << Screen();
+    EXPECT_EQ(Screen().find("\u2580"), std::string::npos);
+    Tmux("resize-window -x 100 -y 40");
+    ASSERT_TRUE(WaitUntil([&] { return Screen().find("\u2580") != std::string::npos; }, 15s));
+  }
+  EXPECT_FALSE(Ended());
 }
 
 TEST_F(TerminalFrontendTest, GivenKeySequencesAndThenALoneEscWhenPlayingThenOnlyTheEscEndsTheRunWith255) {

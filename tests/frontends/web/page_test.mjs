@@ -119,7 +119,14 @@ before(async () => {
   assert.ok(web_dir && fs.existsSync(path.join(web_dir, 'quorl.wasm')), `no page in '${web_dir}' (make web builds it)`);
   assert.ok(native && fs.existsSync(native), `no native program at '${native}'`);
   puppeteer = require('puppeteer-core');
-  browser = await puppeteer.launch({ executablePath: kChromium, headless: true, args: ['--no-sandbox'] });
+  // A home of its own in the scratch directory: Chromium's profile, its
+  // crash settings and the saved frames' downloads stay out of the user's.
+  const home = path.join(scratch, 'home');
+  fs.mkdirSync(home);
+  browser = await puppeteer.launch({
+    executablePath: kChromium, headless: true, args: ['--no-sandbox'], userDataDir: path.join(home, 'profile'),
+    env: { ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'), XDG_CACHE_HOME: path.join(home, '.cache') },
+  });
 });
 
 after(async () => {

@@ -36,7 +36,9 @@ class FullscreenTest : public WindowTest, public ::testing::WithParamInterface<c
     if (!ToolAvailable(GetParam())) GTEST_SKIP() << GetParam() << " is not installed";
     testing_support::ChildSetup setup;
     setup.program = GetParam();
-    setup.set_environment = {display_->Environment()};
+    // Its log and settings in the scratch directory, not the user's home.
+    setup.set_environment = {display_->Environment(), "XDG_CACHE_HOME=" + (dir_.path() / "cache").string(),
+                             "XDG_CONFIG_HOME=" + (dir_.path() / "config").string()};
     const auto ready = dir_.path() / "manager-ready";
     manager_ = std::make_unique<ChildProcess>(std::vector<std::string>{"--startup", "touch " + ready.string()},
                                               dir_.path(), setup);
