@@ -176,7 +176,7 @@ bool VideoOutput::WriteSamples(std::span<const std::int16_t> samples) {
   return true;
 }
 
-bool VideoOutput::Finish(bool complete) {
+bool VideoOutput::Finish(host::Ending ending) {
   Codecs& av = *av_;
   if (!av.queued_samples.empty()) {
     // Encoders that take only whole frames get the last one padded with silence.
@@ -196,7 +196,7 @@ bool VideoOutput::Finish(bool complete) {
   avio_flush(av.io);
   if (av.io->error < 0) return Fail("write failed", av.io->error);
   av_.reset();
-  if (host::Status committed = io_.file.Commit(complete ? host::Ending::Complete : host::Ending::CutShort);
+  if (host::Status committed = io_.file.Commit(ending);
       !committed) {
     io_.failure = committed.error();
     return Fail("", 0);

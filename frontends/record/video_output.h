@@ -39,7 +39,7 @@ class VideoOutput {
   bool WriteSamples(std::span<const std::int16_t> samples);
   // Drains the encoders, writes the trailer and commits the file, complete
   // or cut short (host::OutputFile::Commit).
-  bool Finish(bool complete);
+  bool Finish(host::Ending ending);
   // After a failed write to a .mkv (a full disk, a file-size limit): keeps
   // the clusters that were written whole, as a valid file cut short, and
   // gives the seconds they hold; nullopt when nothing can be kept (an MP4,

@@ -76,7 +76,7 @@ class VideoRecorder final : public Frontend {
         return platform::Verdict::OutputFailed(failure_line);
       }
     }
-    if (output_.Finish(end == RecordingEnd::Complete)) {
+    if (output_.Finish(end == RecordingEnd::Complete ? host::Ending::Complete : host::Ending::CutShort)) {
       std::fprintf(stderr, "%s\n", RecordingLine(output_.file(), seconds, end).c_str());
       if (failed_before || failure_line.empty()) return platform::Verdict::GoOn();
       return platform::Verdict::OutputFailed(failure_line);
