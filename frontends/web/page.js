@@ -35,6 +35,7 @@
   let run_started = false;
   let end_asked = false;
   let pending_click = null;
+  let muted = false;
   let saved = 0;
   const shown_waiters = [];
   const sound = { context: null, worklet: null, silent_samples: 0, active: false, resumed_at: null };
@@ -70,7 +71,7 @@
   // The frame's samples. While the speaker stays silent the chain is
   // suspended and nothing is sent; the first sound wakes it.
   function Sound(pointer, count) {
-    if (sound.worklet === null || document.hidden) return;
+    if (sound.worklet === null || document.hidden || muted) return;
     const block = HEAP16.slice(pointer >> 1, (pointer >> 1) + count);
     const silent = block.every((sample) => sample === 0);
     if (silent) {
@@ -108,7 +109,7 @@
     }
   }
 
-  Module.quorlPage = { waitUntil, sound: Sound, viewChanged: Redraw };
+  Module.quorlPage = { waitUntil, sound: Sound, viewChanged: Redraw, endAsked: () => end_asked };
 
   // Starts the sound chain; resolves true once it runs, false when it cannot.
   async function StartSound() {
@@ -251,6 +252,20 @@
     }, 'image/png');
   }
 
+  // Esc: the rest of the run goes by unseen, to the demo's own farewell;
+  // a paused run hears it at once.
+  function EndAsked() {
+    end_asked = true;
+    Module.quorlPage.wake();
+  }
+
+  // m: the sound goes quiet and comes back; the run plays on.
+  function ToggleMute() {
+    muted = !muted;
+    message.textContent = muted ? 'muted' : '';
+    if (sound.worklet !== null) sound.worklet.port.postMessage('reset');
+  }
+
   function ToggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();
     else stage.requestFullscreen().catch(() => { message.textContent = 'fullscreen is not allowed here'; });
@@ -284,7 +299,10 @@
     message.textContent = '';
     await StartSoundInTime();
     status.state = 'playing';
-    const exit_code = await Module.ccall('quorl_run', 'number', [], [], { async: true });
+    const running = Module.ccall('quorl_run', 'number', [], [], { async: true });
+    Module.quorlControls.runStarted();
+    const exit_code = await running;
+    Module.quorlControls.runEnded();
     Redraw();
     status.exitCode = exit_code;
     status.state = 'ended';
@@ -321,9 +339,11 @@
       Start(event);
       return;
     }
+    if (Module.quorlControls.key(event)) return;
     if (event.key === 'f' || event.key === 'F') ToggleFullscreen();
     else if (event.key === 's' || event.key === 'S') SavePicture();
-    else if (event.key === 'Escape') end_asked = true;
+    else if (event.key === 'm' || event.key === 'M') ToggleMute();
+    else if (event.key === 'Escape' || event.key === 'q') EndAsked();
   }
 
   // A hidden tab holds the clock and the sound; coming back, the queued
@@ -340,7 +360,7 @@
   stage.addEventListener('dblclick', ToggleFullscreen);
   document.getElementById('fullscreen').addEventListener('click', ToggleFullscreen);
   document.getElementById('save').addEventListener('click', SavePicture);
-  document.getElementById('end').addEventListener('click', () => { end_asked = true; });
+  document.getElementById('end').addEventListener('click', EndAsked);
   // A button clicked keeps no focus, so Space and Enter never press it again.
   document.querySelectorAll('#bar button').forEach((button) => {
     button.addEventListener('mousedown', (event) => event.preventDefault());

@@ -47,7 +47,9 @@ function PngChunks(file) {
 // The picture of the title's first hold as the native program shows it, RGBA:
 // only "THE QUORL" is drawn (the later lines lie from row 66 down), in the
 // palette that the scene captured at its start, which the graphics dump holds.
+let first_hold = null;
 function FirstHoldPicture() {
+  if (first_hold !== null) return first_hold;
   const dumps = path.join(scratch, 'native');
   fs.mkdirSync(dumps);
   fs.copyFileSync(path.join(path.dirname(native), 'BIOSTEXT.DAT'), path.join(scratch, 'BIOSTEXT.DAT'));
@@ -61,6 +63,7 @@ function FirstHoldPicture() {
     rgba[4 * i + 3] = 255;
   }
   assert.ok(inflateSync(PngChunks(path.join(dumps, '1-title.png')).IDAT).length > 0);
+  first_hold = rgba;
   return rgba;
 }
 
@@ -345,4 +348,50 @@ test('the server moves on from a taken port in one line, and Ctrl+C ends it with
     child.kill();
     taken.close();
   }
+});
+
+test('the player\'s controls: ?t= starts there, Space pauses, . and , step, the arrows and marks seek, the scrub bar seeks', { skip, timeout: 120000 }, async () => {
+  const expected = FirstHoldPicture();
+  await WithPage(web_dir, `?speed=max&clock=${kClock}&t=0:05`, async ({ page, errors }) => {
+    // Where the run stands on its timeline (the sinks' clock runs on through seeks).
+    const at = () => page.evaluate(() => (Module._quorl_state() === 1 ? Module._quorl_state_now_ms() : -1));
+    const until = (test_, arg) => page.waitForFunction(test_, { timeout: 20000 }, arg);
+    const frame_ms = 1000 / 70.086;
+    await page.keyboard.press('Enter');
+    // At --speed=max the first hold shows from 2.3 s: ?t=0:05 lands in it.
+    assert.equal(await SettleOn(page, expected), 0, 'pixels of the hold after ?t= that differ');
+    assert.ok(await at() >= 5000, `started at ${await at()} ms`);
+    assert.match(await page.$eval('#time', (e) => e.textContent), /^0:0\d \/ \d:\d\d \u00b7 title$/);
+
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => document.getElementById('play').textContent === 'Play');
+    const paused_at = await at();
+    await new Promise((resolve) => setTimeout(resolve, 600));
+    assert.equal(await at(), paused_at, 'the clock ran while paused');
+    await page.keyboard.press('.');
+    await until((t) => Module._quorl_state() === 1 && Module._quorl_state_now_ms() > t, paused_at);
+    assert.ok(Math.abs(await at() - paused_at - frame_ms) < 1, `a step forward went ${await at() - paused_at} ms`);
+    await page.keyboard.press(',');
+    await until((t) => Module._quorl_state() === 1 && Module._quorl_state_now_ms() < t + 1, paused_at);
+    assert.ok(Math.abs(await at() - paused_at) < 1, `a step back landed ${await at() - paused_at} ms away`);
+    assert.equal(await SettleOn(page, expected), 0, 'the step back shows another picture');
+
+    // Still paused: the next mark (at --speed=max the greetings and the walk
+    // take no time, so the interlude is on show), then 5 s back.
+    await page.keyboard.press('PageDown');
+    await page.waitForFunction(() => /interlude/.test(document.getElementById('time').textContent));
+    await page.keyboard.press('ArrowLeft');
+    await page.waitForFunction(() => /title/.test(document.getElementById('time').textContent));
+    const back_at = await at();
+    assert.ok(back_at > 30000, `5 s back from the greetings landed at ${back_at} ms`);
+    await page.keyboard.press('Space');
+    await until((t) => Module._quorl_state() === 1 && Module._quorl_state_now_ms() > t + 500, back_at);
+
+    // The scrub bar: a click at its start goes back to the beginning.
+    const box = await page.$eval('#scrub', (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.height]; });
+    await page.mouse.click(box[0] + 1, box[1] + box[2] / 2);
+    await until(() => Module._quorl_state() === 1 && Module._quorl_state_now_ms() < 2000);
+    assert.equal(await page.evaluate(() => document.activeElement === document.body), true);
+    assert.deepEqual(errors, []);
+  });
 });
