@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <utility>
 #include <cstring>
 #include <vector>
 
@@ -52,7 +53,7 @@ class VideoRecorder final : public Frontend {
     finished_ = true;
     if (frames_ == 0) {
       output_.Discard();
-      std::fprintf(stderr, "%s\n", NothingRecordedLine(output_.path()).c_str());
+      report_ = {session::Report::Kind::NotWritten, {NothingRecordedLine(output_.path())}};
       return platform::Verdict::GoOn();
     }
     // A failure during the run has been reported already; one found now has not.
@@ -69,7 +70,7 @@ class VideoRecorder final : public Frontend {
     const RecordingEnd end = HowRecordingEnded(run.reason, failed_);
     const double seconds = static_cast<double>(frames_) * platform::kFrameRateDen / platform::kFrameRateNum;
     if (output_.Finish(end == RecordingEnd::Complete)) {
-      std::fprintf(stderr, "%s\n", RecordingLine(output_.file(), seconds, end).c_str());
+      report_ = {Written(end), {RecordingLine(output_.file(), seconds, end)}};
       if (failed_before || failure_line.empty()) return platform::Verdict::GoOn();
       return platform::Verdict::OutputFailed(failure_line);
     }
@@ -83,10 +84,12 @@ class VideoRecorder final : public Frontend {
         : end == RecordingEnd::Complete
             ? driver::Printable(holder) + " holds the whole recording (" + FormatDuration(seconds) + ")"
             : driver::Printable(holder) + " holds the first " + FormatDuration(seconds);
-    return platform::Verdict::OutputFailed(failure_line.empty() ? "quorl: " + lost : failure_line + "; " + lost);
+    report_ = {session::Report::Kind::NotWritten, {failure_line.empty() ? "quorl: " + lost : failure_line + "; " + lost}};
+    return platform::Verdict::OutputFailed({});
   }
 
   void Close() override { output_.Discard(); }
+  session::Report TakeReport() override { return std::exchange(report_, {}); }
 
  private:
   platform::Verdict Failed() {
@@ -102,6 +105,7 @@ class VideoRecorder final : public Frontend {
   std::uint64_t frames_ = 0;
   bool failed_ = false;
   bool finished_ = false;
+  session::Report report_;
 };
 
 }  // namespace

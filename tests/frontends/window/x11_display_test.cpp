@@ -75,14 +75,14 @@ TEST_F(WindowTest, GivenTheOffscreenDriverNamedByTheUserWhenNoDisplayExistsThenT
 
 // What a lost display leaves: the run ended as a break, `recording`
 // completed as cut short and playable with no part file beside it, and one
-// line of its own after the recording's. Xlib's own handler would print its
+// line of its own before the recording's, as every run's end says why first. Xlib's own handler would print its
 // own lines and exit with 1, the code of the demo's help text.
 void ExpectEndedAsABreak(const testing_support::ProgramResult& result, const fs::path& directory,
                          const std::string& recording) {
   EXPECT_EQ(result.exit_code, 255);
-  EXPECT_NE(result.err.find("quorl: run cut short: " + recording + " holds the first"), std::string::npos)
+  EXPECT_TRUE(result.err.starts_with("quorl: the connection to the display was lost\nquorl: run cut short: " +
+                                     recording + " holds the first"))
       << result.err;
-  EXPECT_TRUE(result.err.ends_with("\nquorl: the connection to the display was lost\n")) << result.err;
   EXPECT_EQ(LineCount(result.err), 2u) << result.err;
   EXPECT_FALSE(fs::exists(directory / (recording + ".part")));
   if (recording.ends_with(".wav")) {
