@@ -25,14 +25,17 @@ int WritePacket(void* opaque, std::uint8_t* buffer, int size) {
   if (!written) {
     const int error_number = written.error().error_number;
     if (!io->failure) io->failure = written.error();
+    if (io->matroska) io->extent.AddUnwritten(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(size)));
     return AVERROR(error_number != 0 ? error_number : EIO);
   }
+  if (io->matroska) io->extent.Add(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(size)));
   return size;
 }
 
 std::int64_t SeekPacket(void* opaque, std::int64_t offset, int whence) {
   auto* io = static_cast<VideoOutput::FileIo*>(opaque);
   if (whence & AVSEEK_SIZE) return io->file.bytes_written();
+  io->extent.Lost();
   host::Result<std::int64_t> position = io->file.Seek(offset, whence & ~AVSEEK_FORCE);
   return position ? *position : AVERROR(EINVAL);
 }
@@ -57,6 +60,8 @@ std::string VideoOutput::Open(const std::string& path, VideoContainer container,
   // Failures come back as codes and are told in one line of our own.
   av_log_set_level(AV_LOG_FATAL);
   io_.failure.reset();
+  io_.matroska = container == VideoContainer::Matroska;
+  io_.extent = MatroskaExtent();
   if (host::Status created = io_.file.Create(path); !created) return created.error().Printed();
   av_ = std::make_unique<Codecs>();
   Codecs& av = *av_;
@@ -171,7 +176,7 @@ bool VideoOutput::WriteSamples(std::span<const std::int16_t> samples) {
   return true;
 }
 
-bool VideoOutput::Finish(bool complete) {
+bool VideoOutput::Finish(host::Ending ending) {
   Codecs& av = *av_;
   if (!av.queued_samples.empty()) {
     // Encoders that take only whole frames get the last one padded with silence.
@@ -191,12 +196,22 @@ bool VideoOutput::Finish(bool complete) {
   avio_flush(av.io);
   if (av.io->error < 0) return Fail("write failed", av.io->error);
   av_.reset();
-  if (host::Status committed = io_.file.Commit(complete ? host::Ending::Complete : host::Ending::CutShort);
+  if (host::Status committed = io_.file.Commit(ending);
       !committed) {
     io_.failure = committed.error();
     return Fail("", 0);
   }
   return true;
+}
+
+std::optional<double> VideoOutput::KeepWhatFitted() {
+  const std::int64_t whole = io_.extent.whole_bytes();
+  if (!io_.matroska || !io_.failure || whole <= 0) return std::nullopt;
+  av_.reset();
+  host::Status kept = io_.file.Truncate(whole);
+  if (kept) kept = io_.file.Commit(host::Ending::CutShort);
+  if (!kept) return std::nullopt;
+  return static_cast<double>(io_.extent.whole_until_ms()) / 1000.0;
 }
 
 void VideoOutput::Discard() {

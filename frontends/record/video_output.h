@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/output_file.h"
+#include "record/matroska_extent.h"
 #include "record/picture.h"
 #include "record/video_recorder.h"
 
@@ -38,7 +39,12 @@ class VideoOutput {
   bool WriteSamples(std::span<const std::int16_t> samples);
   // Drains the encoders, writes the trailer and commits the file, complete
   // or cut short (host::OutputFile::Commit).
-  bool Finish(bool complete);
+  bool Finish(host::Ending ending);
+  // After a failed write to a .mkv (a full disk, a file-size limit): keeps
+  // the clusters that were written whole, as a valid file cut short, and
+  // gives the seconds they hold; nullopt when nothing can be kept (an MP4,
+  // whose index comes last, or not even the tracks were written).
+  std::optional<double> KeepWhatFitted();
   // Leaves no file.
   void Discard();
 
@@ -51,6 +57,8 @@ class VideoOutput {
   struct FileIo {
     host::OutputFile file;
     std::optional<host::Failure> failure;
+    bool matroska = false;
+    MatroskaExtent extent;  // of a .mkv, what is whole so far
   };
 
  private:

@@ -69,13 +69,27 @@ class VideoRecorder final : public Frontend {
     }
     const RecordingEnd end = HowRecordingEnded(run.reason, failed_);
     const double seconds = static_cast<double>(frames_) * platform::kFrameRateDen / platform::kFrameRateNum;
-    if (output_.Finish(end == RecordingEnd::Complete)) {
+    // A .mkv that the disk stopped taking keeps its whole clusters.
+    if (failed_) {
+      if (const std::optional<double> kept = output_.KeepWhatFitted()) {
+        report_ = {session::Report::Kind::CutShort,
+                   {RecordingLine(output_.file(), *kept, RecordingEnd::WriteFailed)}};
+        if (failed_before || failure_line.empty()) return platform::Verdict::GoOn();
+        return platform::Verdict::OutputFailed(failure_line);
+      }
+    }
+    if (output_.Finish(end == RecordingEnd::Complete ? host::Ending::Complete : host::Ending::CutShort)) {
       report_ = {Written(end), {RecordingLine(output_.file(), seconds, end)}};
       if (failed_before || failure_line.empty()) return platform::Verdict::GoOn();
       return platform::Verdict::OutputFailed(failure_line);
     }
     // One line: why, unless the run's end has said so already, and the loss.
     if (failure_line.empty() && !failed_before) failure_line = output_.error();
+    // The trailer that no longer fitted: the clusters before it still do.
+    if (const std::optional<double> kept = output_.KeepWhatFitted()) {
+      std::fprintf(stderr, "%s\n", RecordingLine(output_.file(), *kept, RecordingEnd::WriteFailed).c_str());
+      return platform::Verdict::OutputFailed(failure_line);
+    }
     output_.Discard();
     // Where only the name could not be given, the data stays where it is.
     const std::string& holder = output_.file().committed_path();
