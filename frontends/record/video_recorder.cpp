@@ -87,7 +87,7 @@ class VideoRecorder final : public Frontend {
     if (failure_line.empty() && !failed_before) failure_line = output_.error();
     // The trailer that no longer fitted: the clusters before it still do.
     if (const std::optional<double> kept = output_.KeepWhatFitted()) {
-      std::fprintf(stderr, "%s\n", RecordingLine(output_.file(), *kept, RecordingEnd::WriteFailed).c_str());
+      report_ = {session::Report::Kind::CutShort, {RecordingLine(output_.file(), *kept, RecordingEnd::WriteFailed)}};
       return platform::Verdict::OutputFailed(failure_line);
     }
     output_.Discard();
