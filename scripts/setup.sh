@@ -8,7 +8,8 @@
 #   test   the tests and benchmarks: the page's layer, GoogleTest, Google
 #          Benchmark, Xvfb, openbox, tmux, xdotool, ImageMagick, the ffmpeg
 #          tools, man, lintian, the desktop-file and AppStream validators,
-#          Chromium and the browser test's npm packages, PulseAudio
+#          Chromium and the browser test's npm packages, PulseAudio,
+#          stress-ng (the sound measured under load)
 #   check  the analysers: cppcheck, clang (the fuzzers)
 set -euo pipefail
 
@@ -25,7 +26,7 @@ test_packages=(
   ffmpeg xvfb x11-apps x11-utils openbox xdotool imagemagick tmux
   man-db lintian desktop-file-utils appstream
   chromium
-  pulseaudio pulseaudio-utils
+  pulseaudio pulseaudio-utils stress-ng
 )
 check_packages=(cppcheck clang)
 

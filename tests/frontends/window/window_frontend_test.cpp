@@ -70,30 +70,49 @@ TEST_F(WindowTest, GivenARunningWindowWhenCtrlCThenTheRunEndsAtOnceWith255) {
 TEST_F(WindowTest, GivenAScaleLargerThanTheDesktopThenTheLargestThatFitsIsUsedAndOneLineSaysSo) {
   if (!ToolAvailable("xdotool")) GTEST_SKIP() << "xdotool is not installed";
   struct Case {
+    int screen_width;
+    int screen_height;
+    const char* manager;   // empty: a bare server, no frame around the window
     const char* scale;
     const char* geometry;  // as xdotool prints it
     const char* line;      // on stderr, or empty
   };
-  // 1280 x 1024 holds 960 x 720 with room for a frame, not 1280 x 960.
   const Case cases[] = {
-      {"--scale=4", "Geometry: 960x720", "quorl: --scale=4 does not fit the 1280 x 1024 desktop; using --scale=3\n"},
-      {"--scale=3", "Geometry: 960x720", ""},
+      // 1280 x 960 fills the width of a bare 1280 x 1024 screen exactly.
+      {1280, 1024, "", "--scale=4", "Geometry: 1280x960", ""},
+      {1280, 1024, "", "--scale=5", "Geometry: 1280x960",
+       "quorl: --scale=5 does not fit the 1280 x 1024 desktop; using --scale=4\n"},
+      // A manager's frame takes a few pixels each side: 1280 x 960 no longer fits.
+      {1280, 1024, "openbox", "--scale=4", "Geometry: 960x720",
+       "quorl: --scale=4 does not fit the 1280 x 1024 desktop; using --scale=3\n"},
+      {1280, 1024, "openbox", "--scale=3", "Geometry: 960x720", ""},
+      // Smaller than the picture at 320 x 240: the largest 4:3 window.
+      {100, 100, "", "--scale=1", "Geometry: 100x75",
+       "quorl: --scale=1 does not fit the 100 x 100 desktop; using a 100 x 75 window\n"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.screen_width) + "x" + std::to_string(c.screen_height) + " " + c.manager + " " +
+                 c.scale);
+    ASSERT_NO_FATAL_FAILURE(UseScreen(c.screen_width, c.screen_height));
+    if (*c.manager != '\0') {
+      ASSERT_NO_FATAL_FAILURE(StartWindowManager(c.manager));
+      if (IsSkipped()) return;
+    }
     auto quorl = StartQuorl({"--start-at=walk", "--speed=max", "--frontend=window", c.scale});
     const auto geometry = dir_.path() / "geometry.txt";
+    // The window is brought down, where it must be, just after it shows.
+    std::this_thread::sleep_for(1s);
     ASSERT_TRUE(WaitUntil(
         [&] {
           return OnDisplay("xdotool search --onlyvisible --name quorl getwindowgeometry > " + geometry.string()) == 0;
         },
         10s))
         << quorl->Wait(1s).err;
-    EXPECT_NE(testing_support::Slurp(geometry).find(c.geometry), std::string::npos)
-        << c.scale << ": " << testing_support::Slurp(geometry);
+    EXPECT_NE(testing_support::Slurp(geometry).find(c.geometry), std::string::npos) << testing_support::Slurp(geometry);
     quorl->Signal(SIGTERM);
     const auto result = quorl->Wait(3s);
     EXPECT_EQ(result.exit_code, 255);
-    EXPECT_EQ(result.err, c.line) << c.scale;
+    EXPECT_EQ(result.err, c.line);
   }
 }
 
