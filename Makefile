@@ -84,7 +84,7 @@ serve-web: web
 
 bench: build web-build
 	$(BUILD)/quorl_bench
-	node bench/web_page_bench.mjs build-web
+	node bench/web_page_bench.mjs build-web $(BUILD)/quorl
 
 check:
 	@bash scripts/setup.sh check
