@@ -31,7 +31,7 @@ class VideoRecorder final : public Frontend {
   platform::Verdict OnFrame(const platform::Frame& frame) override {
     if (failed_) return platform::Verdict::GoOn();
     samples_.clear();
-    if (!track_.OnFrame(frame.time, frame.skipping, frame.speaker, samples_)) return platform::Verdict::GoOn();
+    track_.OnFrame(frame.time, frame.speaker, samples_);
     if (!output_.WriteSamples(samples_)) return Failed();
     const bool graphics = frame.mode == platform::VideoMode::Graphics13h;
     const std::uint8_t* pixels = graphics ? frame.pixels : kBlackPlane.data();
@@ -95,7 +95,7 @@ class VideoRecorder final : public Frontend {
   }
 
   VideoOutput output_;
-  SpeakerTrack track_{false};
+  SpeakerTrack track_{TrackOrigin::FirstFrame};
   std::vector<std::int16_t> samples_;
   std::array<std::uint8_t, kPlaneBytes> last_pixels_{};
   std::array<std::uint8_t, kDacBytes> last_dac_{};
