@@ -102,6 +102,7 @@ SpeakerAudio::SpeakerAudio(bool mute) : synth_(kSampleRateHz) {
 
 void SpeakerAudio::Close() {
   if (device_ == 0) return;
+  Resume();
   SDL_ClearQueuedAudio(device_);
   SDL_CloseAudioDevice(device_);
   device_ = 0;
@@ -131,7 +132,9 @@ bool SpeakerAudio::Idle() {
   if (device_ == 0 || device_stopped_) return true;
   if (!paused_ || Queued() > 0) return false;
   // Stopped only once it plays silence, so that stopping is never heard.
-  SDL_PauseAudioDevice(device_, 1);
+  // Holding the device's lock keeps its thread asleep until Resume: a
+  // paused device's thread would go on waking for every buffer.
+  SDL_LockAudioDevice(device_);
   device_stopped_ = true;
   return true;
 }
@@ -139,7 +142,7 @@ bool SpeakerAudio::Idle() {
 void SpeakerAudio::Resume() {
   if (device_ == 0) return;
   paused_ = false;
-  if (device_stopped_) SDL_PauseAudioDevice(device_, 0);
+  if (device_stopped_) SDL_UnlockAudioDevice(device_);
   device_stopped_ = false;
 }
 

@@ -15,6 +15,7 @@
 #include "common/frontend.h"
 #include "common/controls.h"
 #include "common/pacer.h"
+#include "common/player_report.h"
 #include "common/screenshot.h"
 #include "common/timeline_overlay.h"
 #include "platform/dac.h"
@@ -60,6 +61,7 @@ class TerminalFrontend final : public Frontend {
     Pacer::HostClock::duration lag{};
     if (paused_) {
       audio_->Follow(frame);
+      ReportPlayer("shown", control_);
     } else {
       audio_->OnFrame(frame);
       lag = pacer_.WaitFor(frame.time);
@@ -87,6 +89,7 @@ class TerminalFrontend final : public Frontend {
 
   void OnPause(bool paused) override {
     paused_ = paused;
+    ReportPlayer(paused ? "paused" : "resumed", control_);
     showing_.OnPause(paused, Pacer::HostClock::now());
     if (paused) {
       audio_->Pause();

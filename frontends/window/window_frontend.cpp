@@ -14,6 +14,7 @@
 #include "common/fit.h"
 #include "common/frontend.h"
 #include "common/pacer.h"
+#include "common/player_report.h"
 #include "common/quiet_stderr.h"
 #include "common/screenshot.h"
 #include "common/timeline_overlay.h"
@@ -122,6 +123,7 @@ class WindowFrontend final : public Frontend {
     // at once, and not heard.
     if (paused_) {
       audio_->Follow(frame);
+      ReportPlayer("shown", control_);
     } else {
       audio_->OnFrame(frame);
       pacer_.WaitFor(frame.time);
@@ -153,7 +155,7 @@ class WindowFrontend final : public Frontend {
       audio_->Resume();
       pacer_.Reset();
     }
-    ReportPause();
+    ReportPlayer(paused ? "paused" : "resumed", control_);
     RefreshOverlay(true);
     if (needs_present_) Present(shown_graphics_);
   }
@@ -341,18 +343,6 @@ class WindowFrontend final : public Frontend {
     }
     const std::string message = SaveScreenshot(std::filesystem::current_path(), picture_.pixels(), picture_.dac());
     std::fprintf(stderr, "%s\n", message.c_str());
-  }
-
-  // With QUORL_REPORT_PAUSE=1, a line on standard error as the run pauses
-  // or goes on, with the emulated instant on show, for tests.
-  void ReportPause() const {
-    static const bool asked = [] {
-      const char* value = std::getenv("QUORL_REPORT_PAUSE");
-      return value != nullptr && std::strcmp(value, "1") == 0;
-    }();
-    if (!asked) return;
-    const platform::Ticks now = control_ != nullptr ? control_->State().now : 0;
-    std::fprintf(stderr, "%s at tick %lld\n", paused_ ? "paused" : "resumed", static_cast<long long>(now));
   }
 
   // With QUORL_REPORT_FIRST_FRAME=1, one line on standard error when the
