@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <regex>
 
@@ -185,6 +188,59 @@ TEST_F(PlayerKeysTest, GivenARecordingWhenTheViewerPausesAndSeeksBackThenTheFile
   EXPECT_GT(video_s, after_s) << "the part after the resume is missing";
   EXPECT_LT(video_s, shown_s + after_s + 0.5) << "more than was shown: the pause was recorded";
   EXPECT_GT(video_s, shown_s + after_s - 0.7) << "less than was shown";
+}
+
+// Through SDL's disk audio driver, which plays about in real time into a
+// file (a 256-sample buffer each 6 ms, a little slow, so that its queue
+// never runs dry on its own as at its default of 5 ms):
+// wherever the sound stops for a pause or a seek's run-up and starts again,
+// it fades over a millisecond instead of breaking off mid-wave.
+TEST_F(PlayerKeysTest, GivenTheJingleWhenPausedResumedAndSeekedThenTheSoundFadesOutAndInWithoutAClick) {
+  testing_support::ChildSetup setup;
+  setup.set_environment = {display_->Environment(), "SDL_AUDIODRIVER=disk",
+                           "SDL_DISKAUDIOFILE=" + (dir_.path() / "sound.raw").string(), "SDL_DISKAUDIODELAY=6",
+                           "QUORL_REPORT_PLAYER=1"};
+  setup.on_stderr_line = [this](const std::string& line, double) { lines_.Take(line); };
+  auto quorl = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"--frontend=window", "--scale=1", "--clock=12:34:56.78"}, dir_.path(), setup);
+  ASSERT_TRUE(WaitUntil([&] { return OnDisplay("xdotool search --onlyvisible --name quorl >/dev/null") == 0; }, 15s));
+  // The jingle sounds from the title's start for 2.3 s.
+  std::this_thread::sleep_for(700ms);
+  ASSERT_EQ(Keys("space"), 0);
+  ASSERT_TRUE(lines_.Next("paused"));
+  std::this_thread::sleep_for(500ms);
+  ASSERT_EQ(Keys("space"), 0);
+  ASSERT_TRUE(lines_.Next("resumed"));
+  std::this_thread::sleep_for(400ms);
+  ASSERT_EQ(Keys("Left"), 0);
+  std::this_thread::sleep_for(600ms);
+  EndKey("Escape");
+  EXPECT_EQ(quorl->Wait(5s).exit_code, 255);
+
+  const auto bytes = ReadBytes(dir_.path() / "sound.raw");
+  std::vector<std::int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  // At 0.3 of full scale the speaker's wave swings to about 9,800; a
+  // millisecond's fade leaves a fifth of that in its last eight samples.
+  constexpr int kNear = 2'500;
+  constexpr std::size_t kEdge = 8;
+  constexpr std::size_t kSilence = 96;  // 2 ms of zeros: the sound stopped
+  int stops = 0;
+  int sounding = 0;
+  for (std::size_t i = kEdge; i + kSilence < samples.size(); ++i) {
+    sounding += std::abs(samples[i]) > 5'000 ? 1 : 0;
+    if (samples[i] == 0 || samples[i + 1] != 0) continue;
+    if (!std::all_of(samples.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                     samples.begin() + static_cast<std::ptrdiff_t>(i + 1 + kSilence), [](std::int16_t v) { return v == 0; })) {
+      continue;
+    }
+    ++stops;
+    for (std::size_t k = i + 1 - kEdge; k <= i; ++k) {
+      ASSERT_LE(std::abs(samples[k]), kNear) << "the sound broke off at sample " << i;
+    }
+  }
+  EXPECT_GT(sounding, 10'000) << "the jingle was not heard";
+  EXPECT_GE(stops, 2) << "the pause and the seek should each stop the sound";
 }
 
 }  // namespace
