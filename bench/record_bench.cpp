@@ -1,10 +1,10 @@
 // Headless recordings of one pass on two cores, against the length of the
 // video they write (from ffprobe): the lossless file at least 100 times
-// faster than it plays and at most 20 MB; the MP4 at scale 4 at least 20
-// times faster, at most half the 165 MB it took with CAVLC, and no frame
-// below 38 dB against the lossless recording of the same run (PSNR over
-// Y', Cb and Cr, as FFmpeg's psnr filter gives it; over R, G and B for
-// reference).
+// faster than it plays and at most 20 MB; the MP4 as a user gets it
+// (1600 x 1200, square pixels) at least 15 times faster, with no more bytes
+// per pixel than the 78.6 MB of 1280 x 800 took, and no frame below 38 dB
+// against the lossless recording of the same run (PSNR over Y', Cb and Cr,
+// as FFmpeg's psnr filter gives it; over R, G and B for reference).
 
 #include <benchmark/benchmark.h>
 
@@ -113,17 +113,23 @@ void BM_RecordLossless(benchmark::State& state) {
   SkipTheRest(state, names, reported, why_not);
 }
 
+// 78.6 MB for a pass at 1280 x 800 (each pixel 4 x 4, 5:6): the bytes per
+// pixel that the square 1600 x 1200 may spend, which it aims to keep near
+// 100 MB.
+constexpr double kMegabytesAt1280x800 = 78.6;
+constexpr double kMp4Megabytes = kMegabytesAt1280x800 * (1600.0 * 1200.0) / (1280.0 * 800.0);
+
 void BM_Record(benchmark::State& state) {
-  const std::vector<std::string> names = {"recording one pass, scale 4, 2 cores", "MP4 of one pass, size",
+  const std::vector<std::string> names = {"recording one pass, 1600x1200, 2 cores", "MP4 of one pass, size",
                                           "MP4 of one pass, worst frame's PSNR", "the same over R, G, B"};
   std::string why_not;
   std::size_t reported = 0;
   for (auto _ : state) {
-    const std::optional<Recording> mp4 = RecordPass("pass.mp4", {"--record-scale=4", kClock}, why_not);
+    const std::optional<Recording> mp4 = RecordPass("pass.mp4", {kClock}, why_not);
     if (!mp4) break;
     state.SetIterationTime(mp4->wall_s);
-    bench::ReportFigure(names[0], mp4->speed, "x real time", {20, bench::Better::Higher});
-    bench::ReportFigure(names[1], mp4->megabytes, "MB", {165.0 / 2});
+    bench::ReportFigure(names[0], mp4->speed, "x real time", {15, bench::Better::Higher});
+    bench::ReportFigure(names[1], mp4->megabytes, "MB", {kMp4Megabytes});
     reported = 2;
     const std::optional<Recording>& lossless = LosslessPass(why_not);
     if (!lossless) break;
@@ -140,11 +146,11 @@ void BM_Record(benchmark::State& state) {
 // With no processor cost, the scans take no time and most of the recording
 // is the palette cycles, every macroblock changing.
 void BM_RecordAtMax(benchmark::State& state) {
-  const std::vector<std::string> names = {"recording, scale 4, 2 cores, speed=max"};
+  const std::vector<std::string> names = {"recording, 1600x1200, 2 cores, speed=max"};
   std::string why_not;
   std::size_t reported = 0;
   for (auto _ : state) {
-    const std::optional<Recording> mp4 = RecordPass("max.mp4", {"--record-scale=4", "--speed=max"}, why_not);
+    const std::optional<Recording> mp4 = RecordPass("max.mp4", {"--speed=max"}, why_not);
     if (!mp4) break;
     state.SetIterationTime(mp4->wall_s);
     bench::ReportReference(names[0], mp4->speed, "x real time");
@@ -158,9 +164,9 @@ BENCHMARK(BM_RecordLossless)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
-BENCHMARK(BM_Record)->Name("Record/one pass, scale 4")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_Record)->Name("Record/one pass, 1600x1200")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_RecordAtMax)
-    ->Name("Record/one pass, scale 4, speed=max")
+    ->Name("Record/one pass, 1600x1200, speed=max")
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

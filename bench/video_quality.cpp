@@ -128,11 +128,11 @@ double MeanSquare(const std::uint8_t* a, int a_stride, const std::uint8_t* b, in
 // The decoded picture turned back into R, G, B with the exact BT.601
 // inverse, each pixel taking the chroma sample that covers it, against the
 // palette's colours.
-double RgbMeanSquare(const AVFrame& shown, const AVFrame& exact, int scale) {
+double RgbMeanSquare(const AVFrame& shown, const AVFrame& exact, int across, int down) {
   const auto* palette = reinterpret_cast<const std::uint32_t*>(exact.data[1]);
   double squares = 0;
   for (int y = 0; y < shown.height; ++y) {
-    const std::uint8_t* indices = exact.data[0] + static_cast<std::ptrdiff_t>(y / scale) * exact.linesize[0];
+    const std::uint8_t* indices = exact.data[0] + static_cast<std::ptrdiff_t>(y / down) * exact.linesize[0];
     const std::uint8_t* luma = shown.data[0] + static_cast<std::ptrdiff_t>(y) * shown.linesize[0];
     const std::uint8_t* cb = shown.data[1] + static_cast<std::ptrdiff_t>(y / 2) * shown.linesize[1];
     const std::uint8_t* cr = shown.data[2] + static_cast<std::ptrdiff_t>(y / 2) * shown.linesize[2];
@@ -140,7 +140,7 @@ double RgbMeanSquare(const AVFrame& shown, const AVFrame& exact, int scale) {
       const double l = (luma[x] - 16) * (255.0 / 219.0);
       const double u = (cb[x / 2] - 128) * (255.0 / 224.0);
       const double v = (cr[x / 2] - 128) * (255.0 / 224.0);
-      const std::uint32_t colour = palette[indices[x / scale]];
+      const std::uint32_t colour = palette[indices[x / across]];
       const int dr = Clamp8(l + 1.402 * v) - static_cast<int>((colour >> 16) & 0xFF);
       const int dg = Clamp8(l - 0.344136 * u - 0.714136 * v) - static_cast<int>((colour >> 8) & 0xFF);
       const int db = Clamp8(l + 1.772 * u) - static_cast<int>(colour & 0xFF);
@@ -169,11 +169,12 @@ std::optional<Fidelity> CompareWithLossless(const std::filesystem::path& lossy, 
       break;
     }
     if (b->format != AV_PIX_FMT_PAL8 || a->format != AV_PIX_FMT_YUV420P || a->width % b->width != 0 ||
-        a->height * b->width != b->height * a->width || a->width % 2 != 0 || a->height % 2 != 0) {
-      why_not = "the recordings are not 4:2:0 and a palette picture of the same shape";
+        a->height % b->height != 0 || a->width % 2 != 0 || a->height % 2 != 0) {
+      why_not = "the recordings are not 4:2:0 and a palette picture enlarged by whole pixels";
       break;
     }
-    const int scale = a->width / b->width;
+    const int across = a->width / b->width;
+    const int down = a->height / b->height;
     const PlaneShape shown_shape[] = {{a->width, a->height}, {a->width / 2, a->height / 2}, {a->width / 2, a->height / 2}};
     const PlaneShape exact_shape[] = {{b->width, b->height}, {1024, 1}};
     // Both copies are brought up to date, whatever the first one finds.
@@ -208,7 +209,7 @@ std::optional<Fidelity> CompareWithLossless(const std::filesystem::path& lossy, 
                                         shown_shape[p].bytes, shown_shape[p].rows);
       }
       last_db = Decibels(weighted);
-      last_rgb_db = Decibels(RgbMeanSquare(*a, *b, scale));
+      last_rgb_db = Decibels(RgbMeanSquare(*a, *b, across, down));
     }
     if (last_db < fidelity.floor_db) {
       fidelity.floor_db = last_db;

@@ -1,7 +1,7 @@
 #pragma once
 // How close a lossy recording comes to the lossless one of the same run,
-// frame by frame, the lossless picture enlarged by whole pixels to the lossy
-// one's size: the PSNR over Y', Cb and Cr against the lossless picture in
+// frame by frame, the lossless picture enlarged by whole pixels (each way
+// by its own factor) to the lossy one's size: the PSNR over Y', Cb and Cr against the lossless picture in
 // 4:2:0, weighted by their samples as FFmpeg's psnr filter reports it, and,
 // for reference, the PSNR over R, G and B of the decoded picture turned back
 // into colours against the palette's.

@@ -36,16 +36,20 @@ if ASAN_OPTIONS=detect_leaks=1 "$out/sanitize/quorl" --help 2>&1 >/dev/null | gr
   echo "check: LeakSanitizer does not work here; leak detection is off" >&2
 fi
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=$leaks:strict_string_checks=1:detect_stack_use_after_return=1"
+# The system libraries' own leaks, each named there; never the project's.
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 step "test suite under the sanitizers"
 # The soak test measures resident memory, which the sanitizers' quarantine
 # inflates; it runs against the Release build below.
-# The window tests run without leak detection: the X11, GL and D-Bus
-# libraries that SDL loads and unloads again leave allocations that
+# The window tests with an SDL renderer run without leak detection: the GL
+# drivers that SDL loads and unloads again leave allocations that
 # LeakSanitizer reports from modules it can no longer name.
 (cd "$out/sanitize" && ctest --output-on-failure -j "$jobs" -LE '^(soak|window|system)$')
-(cd "$out/sanitize" && ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j "$jobs" -L '^window$')
+(cd "$out/sanitize" && ctest --output-on-failure -j "$jobs" -L '^window$' -E 'SDL_RENDER_DRIVER')
+(cd "$out/sanitize" && ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j "$jobs" -L '^window$' \
+  -R 'SDL_RENDER_DRIVER')
 
 step "one full pass under the sanitizers"
 scratch=$(mktemp -d)

@@ -69,6 +69,16 @@ std::string CheckCommandLine(const CommandLine& line) {
   if (line.demo.passes && DemoArgument(line) != "-L") {
     return "quorl: --passes counts the passes of -L: give -L as the demo's argument, or leave --passes out";
   }
+  // How to record means nothing without a recording.
+  if (!line.frontend.record_path) {
+    const std::string option = line.frontend.record_size ? line.frontend.record_size_option
+                               : line.frontend.record_fps != 0 ? "record-fps"
+                                                                : "";
+    if (!option.empty()) {
+      return "quorl: --" + option + " shapes the video of --record: give --record=FILE, or leave --" + option +
+             " out";
+    }
+  }
   if (const std::string wrong = CheckTimeline(line); !wrong.empty()) return wrong;
   if (const auto& wav = line.frontend.wav_path) {
     const std::size_t dot = wav->rfind('.');
@@ -129,6 +139,12 @@ std::string FontHint(const std::string& dos_directory, platform::FaultSite fault
   line += WhyFontFailed(error);
   line += "; mend it or name another directory with --dos-dir=DIR";
   return line;
+}
+
+std::string RunHint(const DosDirectoryChoice& dos_directory, bool font_missing, const driver::RunOutcome& ending) {
+  if (font_missing) return FontNotFoundHint(dos_directory);
+  if (ending.fault) return FontHint(dos_directory.directory, *ending.fault, ending.exit_code);
+  return {};
 }
 
 }  // namespace frontends

@@ -21,12 +21,22 @@ struct FrontendName {
 inline constexpr FrontendName kFrontendNames[] = {
     {FrontendKind::Window, "window"}, {FrontendKind::Terminal, "terminal"}, {FrontendKind::Headless, "headless"}};
 
-// The largest whole factor of --scale and --record-scale.
+// The largest whole factor of --scale, and of --record-size each way.
 inline constexpr int kMaxScale = 16;
-// An MP4 is made to be watched as it is; the lossless recording keeps each
+
+// How a recording enlarges the screen: each of its pixels `across` x `down`
+// whole pixels of the file, nearest neighbour. The file's pixel aspect is
+// set so that any enlargement shows at 4:3.
+struct RecordSize {
+  int across = 1;
+  int down = 1;
+  bool operator==(const RecordSize&) const = default;
+};
+// An MP4 is made to be watched and shared as it is: square pixels at 4:3,
+// each screen pixel 5 x 6 (1600 x 1200). The lossless recording keeps each
 // pixel once and leaves the scaling to the player.
-inline constexpr int kDefaultMp4Scale = 4;
-inline constexpr int kDefaultLosslessScale = 1;
+inline constexpr RecordSize kDefaultMp4Size{5, 6};
+inline constexpr RecordSize kDefaultLosslessSize{1, 1};
 
 struct FrontendSettings {
   std::optional<FrontendKind> kind;  // unset: chosen by what the host offers
@@ -35,7 +45,11 @@ struct FrontendSettings {
   bool mute = false;
   std::optional<std::string> wav_path;
   std::optional<std::string> record_path;
-  std::optional<int> record_scale;  // unset: the container's default
+  std::optional<RecordSize> record_size;  // unset: the container's default
+  // Which of --record-size and --record-scale gave it, for the line that
+  // refuses both or either without a recording.
+  std::string record_size_option;
+  int record_fps = 0;  // 0: the monitor's 70.086 Hz; else 50 or 60
 };
 
 // The rows of the front ends' options, writing into `into`, which must

@@ -27,14 +27,13 @@ std::unique_ptr<SoundOutput> MakeSpeakerOutput(bool mute) {
 #endif
 }
 
-std::unique_ptr<Frontend> MakeVideoRecorder(const std::string& path, VideoContainer container, int scale,
+std::unique_ptr<Frontend> MakeVideoRecorder(const std::string& path, const VideoSettings& settings,
                                             std::string& error) {
 #ifdef QUORL_HAVE_FFMPEG
-  return OpenVideoRecorder(path, container, scale, error);
+  return OpenVideoRecorder(path, settings, error);
 #else
   (void)path;
-  (void)container;
-  (void)scale;
+  (void)settings;
   error = kNoVideoInBuild;
   return nullptr;
 #endif

@@ -63,7 +63,7 @@ std::unique_ptr<SoundOutput> MakeSpeakerOutput(bool mute) {
 #endif
 }
 
-std::unique_ptr<Frontend> MakeVideoRecorder(const std::string& path, VideoContainer container, int scale,
+std::unique_ptr<Frontend> MakeVideoRecorder(const std::string& path, const VideoSettings& settings,
                                             std::string& error) {
 #ifdef QUORL_HAVE_FFMPEG
   std::string why;
@@ -72,11 +72,10 @@ std::unique_ptr<Frontend> MakeVideoRecorder(const std::string& path, VideoContai
     error = "quorl: cannot record video: " + why;
     return nullptr;
   }
-  return std::unique_ptr<Frontend>(open(&path, static_cast<int>(container), scale, &error));
+  return std::unique_ptr<Frontend>(open(&path, &settings, &error));
 #else
   (void)path;
-  (void)container;
-  (void)scale;
+  (void)settings;
   error = kNoVideoInBuild;
   return nullptr;
 #endif

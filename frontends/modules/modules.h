@@ -14,6 +14,7 @@
 
 #include "audio/sound_output.h"
 #include "common/frontend.h"
+#include "record/video_recorder.h"
 
 namespace frontends {
 
@@ -32,6 +33,6 @@ inline constexpr const char* kNoVideoInBuild = "quorl: this build cannot record 
 // owns what comes back.
 using WindowEntry = Frontend* (*)(const FrontendSettings* options, std::string* error);
 using AudioEntry = SoundOutput* (*)(bool mute);
-using VideoEntry = Frontend* (*)(const std::string* path, int container, int scale, std::string* error);
+using VideoEntry = Frontend* (*)(const std::string* path, const VideoSettings* settings, std::string* error);
 
 }  // namespace frontends

@@ -30,7 +30,7 @@ std::string VersionText() {
 #endif
 #ifdef QUORL_HAVE_FFMPEG
   const std::string video = ModuleAnswer(kVideoModule);
-  text += "video recording: " + (video == "yes" ? "yes (.mp4: H.264 and AAC; .mkv: FFV1 and FLAC)" : video) + "\n";
+  text += "video recording: " + (video == "yes" ? "yes (.mp4: H.264 and AAC; .mkv: ZMBV and FLAC)" : video) + "\n";
 #else
   text += "video recording: no (built without FFmpeg)\n";
 #endif

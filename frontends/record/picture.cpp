@@ -66,16 +66,18 @@ RgbPalette PaletteFromDac(const std::uint8_t* dac) {
   return palette;
 }
 
-void ScaleIndices(const std::uint8_t* indices, int scale, std::uint8_t* out, int stride_bytes) {
-  const auto row_bytes = static_cast<std::size_t>(kScreenWidth * scale);
+void ScaleIndices(const std::uint8_t* indices, RecordSize size, std::uint8_t* out, int stride_bytes) {
+  const auto row_bytes = static_cast<std::size_t>(kScreenWidth * size.across);
   for (int y = 0; y < kScreenHeight; ++y) {
-    std::uint8_t* first = out + static_cast<std::ptrdiff_t>(y * scale) * stride_bytes;
-    Widen(indices + y * kScreenWidth, scale, first);
-    for (int k = 1; k < scale; ++k) std::memcpy(first + static_cast<std::ptrdiff_t>(k) * stride_bytes, first, row_bytes);
+    std::uint8_t* first = out + static_cast<std::ptrdiff_t>(y * size.down) * stride_bytes;
+    Widen(indices + y * kScreenWidth, size.across, first);
+    for (int k = 1; k < size.down; ++k) {
+      std::memcpy(first + static_cast<std::ptrdiff_t>(k) * stride_bytes, first, row_bytes);
+    }
   }
 }
 
-void ScaleToYuv420(const std::uint8_t* indices, const RgbPalette& palette, int scale, const YuvPlanes& out) {
+void ScaleToYuv420(const std::uint8_t* indices, const RgbPalette& palette, RecordSize size, const YuvPlanes& out) {
   // Each index looked up once: Y', Cb and Cr of the whole 320 x 200 picture.
   const YuvPalette yuv = ToYuv(palette);
   std::vector<std::uint8_t> planes(3 * kPixels);
@@ -88,40 +90,39 @@ void ScaleToYuv420(const std::uint8_t* indices, const RgbPalette& palette, int s
     cr[i] = yuv.v[indices[i]];
   }
 
-  const auto width = static_cast<std::size_t>(kScreenWidth * scale);
+  const auto width = static_cast<std::size_t>(kScreenWidth * size.across);
   std::array<std::uint8_t, kScreenWidth * kMaxScale> line{};
   for (int y = 0; y < kScreenHeight; ++y) {
-    Widen(luma + y * kScreenWidth, scale, line.data());
-    for (int k = 0; k < scale; ++k) {
-      std::memcpy(out.y + static_cast<std::ptrdiff_t>(y * scale + k) * out.y_stride, line.data(), width);
+    Widen(luma + y * kScreenWidth, size.across, line.data());
+    for (int k = 0; k < size.down; ++k) {
+      std::memcpy(out.y + static_cast<std::ptrdiff_t>(y * size.down + k) * out.y_stride, line.data(), width);
     }
   }
 
-  // A chroma sample covers two luma samples each way. Where the scale is
-  // even they lie on one source pixel; otherwise the sample averages the
-  // pixels under them.
+  // A chroma sample is sited with the top left of the two luma samples it
+  // covers each way (H.264's default siting), and takes the colour of the
+  // pixel there, as FFmpeg's scaler does with whole pixels.
   const std::size_t chroma_width = width / 2;
-  const int chroma_height = kScreenHeight * scale / 2;
+  const int chroma_height = kScreenHeight * size.down / 2;
+  std::array<std::uint16_t, kScreenWidth * kMaxScale / 2> column{};
+  for (std::size_t cx = 0; cx < chroma_width; ++cx) {
+    column[cx] = static_cast<std::uint16_t>(2 * cx / static_cast<std::size_t>(size.across));
+  }
   std::array<std::uint8_t, kScreenWidth * kMaxScale / 2> u_line{}, v_line{};
-  int last_top = -1, last_bottom = -1;
+  int last_row = -1;
   for (int cy = 0; cy < chroma_height; ++cy) {
-    const int top_row = 2 * cy / scale, bottom_row = (2 * cy + 1) / scale;
-    if (top_row != last_top || bottom_row != last_bottom) {
-      last_top = top_row;
-      last_bottom = bottom_row;
-      const std::uint8_t* top_u = cb + top_row * kScreenWidth;
-      const std::uint8_t* top_v = cr + top_row * kScreenWidth;
-      if (scale % 2 == 0) {
-        Widen(top_u, scale / 2, u_line.data());
-        Widen(top_v, scale / 2, v_line.data());
+    const int row = 2 * cy / size.down;
+    if (row != last_row) {
+      last_row = row;
+      const std::uint8_t* row_u = cb + row * kScreenWidth;
+      const std::uint8_t* row_v = cr + row * kScreenWidth;
+      if (size.across % 2 == 0) {
+        Widen(row_u, size.across / 2, u_line.data());
+        Widen(row_v, size.across / 2, v_line.data());
       } else {
-        const std::uint8_t* bottom_u = cb + bottom_row * kScreenWidth;
-        const std::uint8_t* bottom_v = cr + bottom_row * kScreenWidth;
         for (std::size_t cx = 0; cx < chroma_width; ++cx) {
-          const std::size_t left = 2 * cx / static_cast<std::size_t>(scale);
-          const std::size_t right = (2 * cx + 1) / static_cast<std::size_t>(scale);
-          u_line[cx] = static_cast<std::uint8_t>((top_u[left] + top_u[right] + bottom_u[left] + bottom_u[right] + 2) / 4);
-          v_line[cx] = static_cast<std::uint8_t>((top_v[left] + top_v[right] + bottom_v[left] + bottom_v[right] + 2) / 4);
+          u_line[cx] = row_u[column[cx]];
+          v_line[cx] = row_v[column[cx]];
         }
       }
     }

@@ -1,12 +1,12 @@
 #pragma once
 // The emulated screen turned into an encoder's picture: 320 x 200 palette
-// indices, each pixel a scale x scale block (nearest neighbour), kept as
+// indices, each pixel a block of across x down (nearest neighbour), kept as
 // indices beside the DAC's colours or looked up into 4:2:0 Y'CbCr.
 
 #include <array>
 #include <cstdint>
 
-#include "driver/options.h"
+#include "common/settings.h"
 #include "platform/display_memory.h"
 
 namespace frontends {
@@ -20,11 +20,11 @@ struct RgbPalette {
 };
 RgbPalette PaletteFromDac(const std::uint8_t* dac);
 
-void ScaleIndices(const std::uint8_t* indices, int scale, std::uint8_t* out, int stride_bytes);
+void ScaleIndices(const std::uint8_t* indices, RecordSize size, std::uint8_t* out, int stride_bytes);
 
 // Studio-range BT.601: the matrix that players assume for standard
-// definition. Where scale is even every chroma sample covers one source
-// pixel; for odd scales it averages the pixels it covers.
+// definition. Each chroma sample takes the colour of the pixel under the
+// top left of the luma samples it covers.
 struct YuvPlanes {
   std::uint8_t* y = nullptr;
   std::uint8_t* u = nullptr;
@@ -33,6 +33,6 @@ struct YuvPlanes {
   int u_stride = 0;
   int v_stride = 0;
 };
-void ScaleToYuv420(const std::uint8_t* indices, const RgbPalette& palette, int scale, const YuvPlanes& out);
+void ScaleToYuv420(const std::uint8_t* indices, const RgbPalette& palette, RecordSize size, const YuvPlanes& out);
 
 }  // namespace frontends

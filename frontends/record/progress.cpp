@@ -1,5 +1,8 @@
 #include "record/progress.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -41,9 +44,17 @@ double ProgressReport::Speed() const {
   return host_s > 0 ? now_s_ / host_s : 0;
 }
 
-void ProgressReport::Show(bool final_line) {
+int ProgressReport::Columns() const {
+  if (columns_ > 0) return columns_;
+  winsize size{};
+  if (::ioctl(::fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+void ProgressReport::Show(bool final_line, bool whole) {
   const double done_s = now_s_ - pass_start_s_;
-  const double total_s = ExpectedPassSeconds(done_s);
+  // A pass that ran to its end fills the bar, whatever the estimate said.
+  const double total_s = whole ? done_s : ExpectedPassSeconds(done_s);
   const double speed = Speed();
   const std::string pass = pass_ > 1 ? "pass " + std::to_string(pass_) + " " : "";
   // Before a frame has taken host time there is no speed to tell.
@@ -54,16 +65,34 @@ void ProgressReport::Show(bool final_line) {
     std::fflush(out_);
     return;
   }
-  constexpr int kBarWidth = 24;
-  const double fraction = total_s > 0 ? std::clamp(done_s / total_s, 0.0, 1.0) : 0.0;
-  const int filled = static_cast<int>(fraction * kBarWidth);
-  const std::string bar = std::string(static_cast<std::size_t>(filled), '#') +
-                          std::string(static_cast<std::size_t>(kBarWidth - filled), '.');
+  const double fraction = whole ? 1.0 : total_s > 0 ? std::clamp(done_s / total_s, 0.0, 1.0) : 0.0;
+  // The line keeps off the terminal's last column, so that it never wraps
+  // and "\r" always comes back to its start: on a narrow terminal the text
+  // gives way piece by piece, then the bar shrinks.
+  const int room = std::max(Columns() - 1, 3);
+  std::string part(PartOf(step_));
+  part.resize(std::max<std::size_t>(part.size(), 10), ' ');
+  const std::string times = FormatDuration(done_s) + " / " + FormatDuration(total_s);
   const std::string left =
       speed > 0 ? "  " + Fixed(speed) + "x  " + FormatDuration(std::max(total_s - done_s, 0.0) / speed) + " left" : "";
-  std::fprintf(out_, "\r[%s] %s%-10s %s / %s%s\033[K%s", bar.c_str(), pass.c_str(),
-               std::string(PartOf(step_)).c_str(), FormatDuration(done_s).c_str(), FormatDuration(total_s).c_str(),
-               left.c_str(), final_line ? "\n" : "");
+  const std::string percent = std::to_string(static_cast<int>(fraction * 100)) + "%";
+  constexpr int kBarWidth = 24;
+  constexpr int kShortestBar = 6;
+  std::string text;
+  int bar_width = room - 2;
+  for (const std::string& candidate : {pass + part + " " + times + left, pass + part + " " + times, times, percent}) {
+    const int width = std::min(kBarWidth, room - 3 - static_cast<int>(candidate.size()));
+    if (width >= kShortestBar) {
+      text = " " + candidate;
+      bar_width = width;
+      break;
+    }
+  }
+  bar_width = std::min(bar_width, kBarWidth);
+  const int filled = static_cast<int>(fraction * bar_width);
+  const std::string bar = std::string(static_cast<std::size_t>(filled), '#') +
+                          std::string(static_cast<std::size_t>(bar_width - filled), '.');
+  std::fprintf(out_, "\r[%s]%s\033[K%s", bar.c_str(), text.c_str(), final_line ? "\n" : "");
   std::fflush(out_);
 }
 
@@ -107,7 +136,8 @@ platform::Verdict ProgressReport::OnFrame(const platform::Frame& frame) {
 
 void ProgressReport::OnVideoMode(platform::VideoMode mode, platform::Ticks) {
   if (mode != platform::VideoMode::Text03h || !on_terminal_ || !origin_ || bar_ended_) return;
-  Show(true);
+  // The demo goes back to text mode for its farewell, once its passes are done.
+  Show(true, true);
   bar_ended_ = true;
 }
 
@@ -125,7 +155,7 @@ platform::Verdict ProgressReport::OnEnd(const platform::RunEnd& end) {
   if (!origin_) return platform::Verdict::GoOn();
   now_s_ = static_cast<double>(end.time - *origin_) / platform::kTicksPerSecond;
   if (on_terminal_) {
-    if (!bar_ended_) Show(true);
+    if (!bar_ended_) Show(true, end.reason == platform::EndReason::Completed);
     bar_ended_ = true;
   } else {
     std::fprintf(out_, "quorl: recorded %s at %.1fx real time\n", FormatDuration(now_s_).c_str(), Speed());

@@ -30,6 +30,8 @@ class ProgressReport final : public Frontend {
   // The expected emulated length of the pass, in seconds, from what is known
   // at `done_s` seconds into it.
   double ExpectedPassSeconds(double done_s) const;
+  // The terminal's width in columns, instead of asking the terminal.
+  void SetColumns(int columns) { columns_ = columns; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -38,7 +40,9 @@ class ProgressReport final : public Frontend {
     std::size_t step = 0;
   };
   void EnterStep(const StepBegun& begun, double at_s);
-  void Show(bool final_line);
+  // `whole`: the run is over and the pass went to its end.
+  void Show(bool final_line, bool whole = false);
+  int Columns() const;
   double Speed() const;
 
   std::FILE* out_ = nullptr;
@@ -57,6 +61,7 @@ class ProgressReport final : public Frontend {
   std::optional<StepBegun> next_step_;      // begun since the last frame
   std::optional<double> last_pass_s_;       // a whole pass, once one has run
   bool announce_ = false;
+  int columns_ = 0;  // 0: ask the terminal
 };
 
 }  // namespace frontends

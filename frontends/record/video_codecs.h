@@ -10,6 +10,7 @@ extern "C" {
 
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "record/video_output.h"
@@ -21,8 +22,14 @@ namespace frontends {
 // A keyframe at least every ten seconds of video, so that a player can seek.
 inline constexpr std::int64_t kKeyframeIntervalFrames = 700;
 
-// A pixel is 5/6 as wide as it is tall: 320 x 200 fills a 4:3 screen.
-inline constexpr AVRational kSampleAspect{5, 6};
+// A screen pixel is 5/6 as wide as it is tall: 320 x 200 fills a 4:3
+// screen. Enlarged `across` x `down`, a file's pixel is 5 down / 6 across
+// as wide as tall: square at 5 x 6.
+inline AVRational SampleAspect(RecordSize size) {
+  AVRational aspect{5 * size.down, 6 * size.across};
+  av_reduce(&aspect.num, &aspect.den, aspect.num, aspect.den, INT32_MAX);
+  return aspect;
+}
 
 struct VideoOutput::Codecs {
   AVFormatContext* format = nullptr;
@@ -33,9 +40,16 @@ struct VideoOutput::Codecs {
   AVFrame* sound = nullptr;
   AVPacket* packet = nullptr;
   AVPacket* written = nullptr;
-  // One frame per retrace: 359,200 dots of 1/25,175,000 s each.
+  // One frame per retrace (359,200 dots of 1/25,175,000 s each), or 1/fps.
   AVRational video_time_base{1, 1};
-  int scale = 1;
+  RecordSize size;
+  std::int64_t next_video_pts = 0;  // one past the last frame given
+  std::int64_t samples_sent = 0;    // to the sound's encoder
+  struct Chapter {
+    std::int64_t start = 0;  // in frames
+    std::string title;
+  };
+  std::vector<Chapter> chapters;
 
   // H.264 through x264. An unchanged picture goes out as a repeat frame
   // where the stream allows.

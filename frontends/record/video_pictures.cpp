@@ -34,17 +34,18 @@ ZmbvEncoder::Palette ZmbvPalette(const std::uint8_t* dac) {
 
 }  // namespace
 
-bool VideoOutput::OpenPictures(VideoContainer container, int scale) {
+bool VideoOutput::OpenPictures(VideoContainer container, RecordSize size) {
   Codecs& av = *av_;
-  const int width = kScreenWidth * scale;
-  const int height = kScreenHeight * scale;
+  const int width = kScreenWidth * size.across;
+  const int height = kScreenHeight * size.down;
+  const AVRational aspect = SampleAspect(size);
   av.video_stream = avformat_new_stream(av.format, nullptr);
   if (av.video_stream == nullptr) return Fail("out of memory", 0);
   AVStream& stream = *av.video_stream;
   stream.time_base = av.video_time_base;
   stream.avg_frame_rate = av_inv_q(av.video_time_base);
   stream.r_frame_rate = stream.avg_frame_rate;
-  stream.sample_aspect_ratio = kSampleAspect;
+  stream.sample_aspect_ratio = aspect;
 
   if (container == VideoContainer::Matroska) {
     av.zmbv = std::make_unique<ZmbvEncoder>(width, height, static_cast<int>(kKeyframeIntervalFrames));
@@ -57,7 +58,7 @@ bool VideoOutput::OpenPictures(VideoContainer container, int scale) {
     p.width = width;
     p.height = height;
     p.bits_per_coded_sample = 8;
-    p.sample_aspect_ratio = kSampleAspect;
+    p.sample_aspect_ratio = aspect;
     return true;
   }
 
@@ -69,7 +70,7 @@ bool VideoOutput::OpenPictures(VideoContainer container, int scale) {
   AVCodecContext& v = *av.h264;
   v.width = width;
   v.height = height;
-  v.sample_aspect_ratio = kSampleAspect;
+  v.sample_aspect_ratio = aspect;
   v.time_base = av.video_time_base;
   v.framerate = stream.avg_frame_rate;
   v.thread_count = 0;
@@ -88,12 +89,15 @@ bool VideoOutput::OpenPictures(VideoContainer container, int scale) {
   // first frame, and so do the palette cycles (a rate factor let them fall
   // below 30 dB). A cycle moves every pixel's colour by a shade, which a wide
   // deadzone rounds away frame after frame until it shows; a narrower inter
-  // deadzone codes the shade. At quantiser 28 the worst frame of a pass, a
-  // cycle over the random walk's noise, stays above 38 dB (PSNR over Y', Cb
-  // and Cr) against the lossless recording, and a pass takes less than half
-  // the 165 MB it took with CAVLC at quantiser 24.
+  // deadzone codes the shade. Square pixels of 5 x 6 do not fall on the
+  // transform's 4 x 4 blocks, so every block on a pixel's edge has detail
+  // to code: at quantiser 25 the worst frame of a pass, in the random walk
+  // and the Mandelbrot cycles, stays above 38 dB (PSNR over Y', Cb and Cr)
+  // against the lossless recording, where 28 left it at 36 dB. Where the
+  // pixels are whole 4 x 4 blocks (1280 x 800) quantiser 28 keeps 38 dB.
+  const bool on_blocks = size.across % 4 == 0 && size.down % 4 == 0;
   av_opt_set(v.priv_data, "x264-params", "cabac=1:deadzone-inter=11", 0);
-  av_opt_set(v.priv_data, "qp", "28", 0);
+  av_opt_set(v.priv_data, "qp", on_blocks ? "28" : "25", 0);
   if (av.format->oformat->flags & AVFMT_GLOBALHEADER) v.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (int e = avcodec_open2(&v, codec, nullptr); e < 0) {
     return Fail(std::string("cannot open the ") + codec->name + " encoder", e);
@@ -105,7 +109,7 @@ bool VideoOutput::OpenPictures(VideoContainer container, int scale) {
   av.picture->format = v.pix_fmt;
   av.picture->width = v.width;
   av.picture->height = v.height;
-  av.picture->sample_aspect_ratio = kSampleAspect;
+  av.picture->sample_aspect_ratio = aspect;
   if (int e = av_frame_get_buffer(av.picture, 0); e < 0) return Fail("out of memory", e);
   return true;
 }
@@ -113,7 +117,7 @@ bool VideoOutput::OpenPictures(VideoContainer container, int scale) {
 bool VideoOutput::WriteZmbvFrame(const std::uint8_t* indices, const std::uint8_t* dac, bool pixels_changed,
                                  std::int64_t pts) {
   Codecs& av = *av_;
-  if (pixels_changed) ScaleIndices(indices, av.scale, av.indices.data(), kScreenWidth * av.scale);
+  if (pixels_changed) ScaleIndices(indices, av.size, av.indices.data(), kScreenWidth * av.size.across);
   const auto bytes = av.zmbv->Encode(pixels_changed ? av.indices.data() : nullptr, ZmbvPalette(dac));
   if (bytes.empty()) return Fail("compressing a picture failed", 0);
   return WriteVideoBytes(bytes, pts, av.zmbv->key());
@@ -177,7 +181,7 @@ bool VideoOutput::WriteH264Frame(const std::uint8_t* indices, const std::uint8_t
   }
   if (changed) {
     if (int e = av_frame_make_writable(&picture); e < 0) return Fail("out of memory", e);
-    ScaleToYuv420(indices, PaletteFromDac(dac), av.scale,
+    ScaleToYuv420(indices, PaletteFromDac(dac), av.size,
                   YuvPlanes{picture.data[0], picture.data[1], picture.data[2], picture.linesize[0],
                             picture.linesize[1], picture.linesize[2]});
   }

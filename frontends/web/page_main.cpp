@@ -18,6 +18,9 @@ namespace {
 constexpr const char* kDosDirectory = "/dos";
 
 frontends::WebOptions g_options;
+// The run that plays, while it plays: the page's controls act on it.
+session::Session* g_run = nullptr;
+session::PlayState g_state;
 frontends::FrameView g_view;
 std::string g_error;
 
@@ -80,10 +83,61 @@ EMSCRIPTEN_KEEPALIVE int quorl_run() {
   config.loop = g_options.CommandTail() == " -L";
   session::Session run(std::move(config));
   run.Add(std::make_unique<frontends::PagePlayer>(g_view, g_options.mute));
-  const int exit_code = run.End(run.Play(), {});
+  g_run = &run;
+  driver::RunOutcome ending = run.Play();
+  g_run = nullptr;
+  const int exit_code = run.End(std::move(ending), {});
   const platform::Frame screen = session::Session::Screen();
   g_view.TakeText(screen.text, screen.dac);
   return exit_code;
+}
+
+// The controls: each acts after the frame on show, as the window's keys do.
+EMSCRIPTEN_KEEPALIVE void quorl_set_paused(int paused) {
+  if (g_run != nullptr) g_run->SetPaused(paused != 0);
+}
+EMSCRIPTEN_KEEPALIVE void quorl_step(int frames) {
+  if (g_run != nullptr) g_run->Step(frames);
+}
+EMSCRIPTEN_KEEPALIVE void quorl_seek_ms(double ms) {
+  if (g_run != nullptr) g_run->SeekTo(static_cast<platform::Ticks>(ms * static_cast<double>(platform::kTicksPerMs)));
+}
+EMSCRIPTEN_KEEPALIVE void quorl_seek_by(double seconds) {
+  if (g_run != nullptr) g_run->SeekBy(seconds);
+}
+EMSCRIPTEN_KEEPALIVE void quorl_seek_mark(int direction) {
+  if (g_run != nullptr) g_run->SeekMark(direction);
+}
+EMSCRIPTEN_KEEPALIVE void quorl_seek_pass_start() {
+  if (g_run != nullptr) g_run->SeekPassStart();
+}
+
+// The timeline as it stands: quorl_state() takes it and says whether a run
+// plays; the getters read what it took.
+EMSCRIPTEN_KEEPALIVE int quorl_state() {
+  if (g_run == nullptr) return 0;
+  g_state = g_run->State();
+  return 1;
+}
+EMSCRIPTEN_KEEPALIVE double quorl_state_now_ms() { return static_cast<double>(g_state.now) / platform::kTicksPerMs; }
+EMSCRIPTEN_KEEPALIVE double quorl_state_length_ms() {
+  return static_cast<double>(g_state.length) / platform::kTicksPerMs;
+}
+EMSCRIPTEN_KEEPALIVE int quorl_state_paused() { return g_state.paused ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int quorl_state_pass() { return static_cast<int>(g_state.pass); }
+EMSCRIPTEN_KEEPALIVE const char* quorl_state_scene() {
+  static std::string scene;
+  scene = std::string(g_state.scene);
+  return scene.c_str();
+}
+EMSCRIPTEN_KEEPALIVE int quorl_state_marks() { return static_cast<int>(g_state.marks.size()); }
+EMSCRIPTEN_KEEPALIVE double quorl_state_mark_ms(int i) {
+  return static_cast<double>(g_state.marks.at(static_cast<std::size_t>(i)).time) / platform::kTicksPerMs;
+}
+EMSCRIPTEN_KEEPALIVE const char* quorl_state_mark_name(int i) {
+  static std::string name;
+  name = std::string(g_state.marks.at(static_cast<std::size_t>(i)).name);
+  return name.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE int quorl_view_graphics() { return g_view.graphics() ? 1 : 0; }

@@ -20,13 +20,34 @@ double EmulatedMs(platform::Ticks time) {
   return static_cast<double>(time) / static_cast<double>(platform::kTicksPerMs);
 }
 EM_JS(void, PageShowView, (), { Module.quorlPage.viewChanged(); });
+// Resolves after a tenth of a second, or at once when the viewer acts.
+EM_ASYNC_JS(int, PageWhilePaused, (), { return await Module.quorlPage.whilePaused(); });
+EM_JS(void, PagePaused, (int paused), { Module.quorlPage.paused(paused); });
 EM_JS(void, PageSound, (const std::int16_t* samples, int count), { Module.quorlPage.sound(samples, count); });
 
 }  // namespace
 
 PagePlayer::PagePlayer(FrameView& view, bool mute) : view_(view), mute_(mute) {}
 
+void PagePlayer::OnPause(bool paused) {
+  if (!paused) reanchor_ = true;
+  PagePaused(paused ? 1 : 0);
+}
+
+bool PagePlayer::WhilePaused() {
+  const int flags = PageWhilePaused();
+  if ((flags & kPageWaitEndAsked) != 0 && !ending_ && control_ != nullptr) {
+    ending_ = true;
+    control_->FinishUnseen();
+  }
+  return true;
+}
+
 platform::Verdict PagePlayer::OnFrame(const platform::Frame& frame) {
+  if (reanchor_) {
+    reanchor_ = false;
+    pacer_.Reanchor(frame.time, emscripten_get_now());
+  }
   const int flags = PageWaitUntil(pacer_.DueMs(frame.time, emscripten_get_now()), EmulatedMs(frame.time));
   if ((flags & kPageWaitWasPaused) != 0) pacer_.Reanchor(frame.time, emscripten_get_now());
   if (view_.Take(frame)) PageShowView();

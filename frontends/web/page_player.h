@@ -20,6 +20,9 @@ class PagePlayer final : public session::Sink {
 
   platform::Verdict OnFrame(const platform::Frame& frame) override;
   void Attach(session::Control& control) override { control_ = &control; }
+  void OnPause(bool paused) override;
+  bool WhilePaused() override;
+  void OnCut() override { reanchor_ = true; }
 
  private:
   void Sound(const platform::Frame& frame);
@@ -28,6 +31,7 @@ class PagePlayer final : public session::Sink {
   session::Control* control_ = nullptr;
   bool mute_ = false;
   bool ending_ = false;
+  bool reanchor_ = false;  // after a pause or a seek, the next frame is due at once
   WebPacer pacer_;
   SpeakerSynth synth_;
   bool sound_anchored_ = false;

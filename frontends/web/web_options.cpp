@@ -42,7 +42,8 @@ std::string WebOptions::CommandTail() const {
 bool IsWebOption(WebEntry entry, std::string_view name) {
   if (name == "speed" || name == "clock") return true;
   if (entry == WebEntry::Page) {
-    return name == "start-at" || name == "email" || name == "loop" || name == "help" || name == "mute";
+    return name == "start-at" || name == "seek" || name == "t" || name == "until" || name == "email" ||
+           name == "loop" || name == "help" || name == "mute";
   }
   return name == "dump" || name == "wav" || name == "dos-dir" || name == "help";
 }
@@ -71,7 +72,9 @@ std::string SetWebOption(WebOptions& options, WebEntry entry, std::string_view n
   // The demo's own rows, applied to a copy so a bad value leaves the options as they were.
   driver::Options changed = options.demo;
   const driver::OptionTable table = driver::DemoOptionTable(changed);
-  const std::vector<std::string> arguments{"--" + std::string(name) + "=" + std::string(*value)};
+  // t= is the page's short name for seek=, as a link to a moment carries it.
+  const std::string_view row = name == "t" ? std::string_view("seek") : name;
+  const std::vector<std::string> arguments{"--" + std::string(row) + "=" + std::string(*value)};
   std::vector<std::string> ignored;
   if (std::string error = driver::TakeOptions(arguments, table, ignored); !error.empty()) {
     return option.Respelt(error);

@@ -1,6 +1,8 @@
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,10 +20,13 @@
 #include "common/quiet_stderr.h"
 #include "common/screenshot.h"
 #include "common/timeline_overlay.h"
+#include "platform/runtime.h"
 #include "toolkit/font.h"
+#include "window/display_watch.h"
 #include "window/fullscreen.h"
 #include "window/renderer_choice.h"
 #include "window/video_driver.h"
+#include "window/window_fit.h"
 #include "window/window_frontend.h"
 #include "window/window_picture.h"
 #include "window/x11_display.h"
@@ -67,15 +72,21 @@ Key KeyOf(const SDL_Keysym& key) {
   }
 }
 
-// Set when the connection to the X server has broken: from then on nothing
-// may call into the display again, closing the window included.
-bool g_display_lost = false;
+// How long a break waits for a display that does not answer.
+constexpr auto kLongestDisplayWait = std::chrono::milliseconds(500);
 
-[[noreturn]] void OnDisplayLost() {
+// Set when the connection to the X server has broken, or the server has
+// refused a request or stopped answering: from then on nothing may call
+// into the display again, closing the window included.
+std::atomic<bool> g_display_lost{false};
+
+[[noreturn]] void OnDisplayLost(const std::string& what) {
   g_display_lost = true;
   // As a closed window ends the run: recordings completed as cut short.
-  EndAbruptly("quorl: the connection to the display was lost");
+  EndAbruptly("quorl: " + what);
 }
+
+constexpr const char* kStalledLine = "quorl: the display stopped answering";
 
 class WindowFrontend final : public Frontend {
  public:
@@ -99,19 +110,13 @@ class WindowFrontend final : public Frontend {
       if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(error, WhyNoDisplay());
     }
     video_started_ = true;
-    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) WatchXConnection(&OnDisplayLost);
-    const int scale = ChooseScale(options.scale);
-    // Hidden until graphics mode: the help text and "File not found" end the
-    // program in text mode, with no window flashing up.
-    window_ = SDL_CreateWindow("quorl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
-                               kShownHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
-    if (window_ == nullptr) return Fail(error, SDL_GetError());
-    SDL_SetWindowMinimumSize(window_, 160, 120);
-    fullscreen_.emplace(window_);
-    if (options.fullscreen) fullscreen_->Set(true);
+    watch_.emplace(kLongestDisplayWait, [this] { OnDisplayStalled(); });
     std::string why;
-    if (!picture_.Open(window_, choice == RendererChoice::kSoftware, why)) return Fail(error, why);
-    Present(false);
+    {
+      const DisplayWatch::Call call(*watch_);
+      why = OpenWindow(options, choice);
+    }
+    if (!why.empty()) return Fail(error, why);
     pointer_moved_at_ = Clock::now();
     return true;
   }
@@ -128,6 +133,7 @@ class WindowFrontend final : public Frontend {
       audio_->OnFrame(frame);
       pacer_.WaitFor(frame.time);
     }
+    const DisplayWatch::Call call(*watch_);
     PollEvents();
     if (stop_) return Answer();
     const bool graphics = frame.mode == platform::VideoMode::Graphics13h;
@@ -156,11 +162,13 @@ class WindowFrontend final : public Frontend {
       pacer_.Reset();
     }
     ReportPlayer(paused ? "paused" : "resumed", control_);
+    const DisplayWatch::Call call(*watch_);
     RefreshOverlay(true);
     if (needs_present_) Present(shown_graphics_);
   }
 
   bool WhilePaused() override {
+    const DisplayWatch::Call call(*watch_);
     SDL_Event event{};
     if (SDL_WaitEventTimeout(&event, audio_->Idle() ? kPausedWaitMs : 5) != 0) {
       HandleEvent(event, Clock::now());
@@ -179,19 +187,36 @@ class WindowFrontend final : public Frontend {
   }
 
   void OnVideoMode(platform::VideoMode mode, platform::Ticks) override {
-    if (mode == platform::VideoMode::Graphics13h && window_ != nullptr) SDL_ShowWindow(window_);
+    if (mode != platform::VideoMode::Graphics13h || window_ == nullptr) return;
+    const DisplayWatch::Call call(*watch_);
+    SDL_ShowWindow(window_);
+    if (!shown_) FitToFrame();
+    shown_ = true;
   }
 
   void Close() override {
     if (audio_) audio_->Close();
     if (g_display_lost) return;
-    StopWatchingXConnection();
-    picture_.Close();
-    fullscreen_.reset();
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
-    window_ = nullptr;
-    if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    video_started_ = false;
+    closing_ = true;
+    // A server that has stopped answering would hold the window's teardown,
+    // and the run's last lines after it, for as long as it stays stopped.
+    if (on_x11_ && !XServerAnswers()) {
+      g_display_lost = true;
+      std::fprintf(stderr, "%s\n", kStalledLine);
+      return;
+    }
+    {
+      std::optional<DisplayWatch::Call> call;
+      if (watch_) call.emplace(*watch_);
+      StopWatchingXConnection();
+      picture_.Close();
+      fullscreen_.reset();
+      if (window_ != nullptr) SDL_DestroyWindow(window_);
+      window_ = nullptr;
+      if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      video_started_ = false;
+    }
+    watch_.reset();
   }
 
  private:
@@ -201,21 +226,78 @@ class WindowFrontend final : public Frontend {
     return false;
   }
 
+  // On the watch's thread, with the demo's thread held in the display.
+  [[noreturn]] void OnDisplayStalled() {
+    g_display_lost = true;
+    if (!closing_) EndAbruptly(kStalledLine);
+    // The run has ended and its lines are out; only the window was left.
+    std::fprintf(stderr, "%s\n", kStalledLine);
+    std::fflush(nullptr);
+    ::_exit(platform::kExitBreak);
+  }
+
+  static bool XServerAnswers() {
+    const char* name = std::getenv("DISPLAY");
+    XServerProbe probe;
+    return probe.Ask(name != nullptr ? name : "", kLongestDisplayWait / 2) == XServerAnswer::kAnswers;
+  }
+
   platform::Verdict Answer() const { return stop_ ? platform::Verdict::Stop() : platform::Verdict::GoOn(); }
 
-  // --scale, or the largest whole factor at which the window and its frame
-  // fit the desktop; a --scale larger than that is brought down to it.
-  static int ChooseScale(int asked) {
+  // Why the window cannot be had, or empty.
+  std::string OpenWindow(const FrontendSettings& options, RendererChoice choice) {
+    on_x11_ = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+    if (on_x11_) WatchXConnection(&OnDisplayLost);
+    asked_scale_ = options.scale;
+    // The frame is not known before the window shows (FitToFrame).
     SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return asked > 0 ? asked : 2;
-    const int fits = std::max(1, std::min((usable.w - 16) / kScreenWidth, (usable.h - 48) / kShownHeight));
-    if (asked <= 0) return fits;
-    if (asked > fits) {
-      std::fprintf(stderr, "quorl: --scale=%d does not fit the %d x %d desktop; using --scale=%d\n", asked,
-                   usable.w, usable.h, fits);
-      return fits;
+    WindowFit fit;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+      fit = FitWindow(asked_scale_, usable.w, usable.h, {});
+    } else {
+      const int scale = asked_scale_ > 0 ? asked_scale_ : 2;
+      fit = {kScreenWidth * scale, kShownHeight * scale, {}};
     }
-    return asked;
+    // Hidden until graphics mode: the help text and "File not found" end the
+    // program in text mode, with no window flashing up.
+    window_ = SDL_CreateWindow("quorl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, fit.width, fit.height,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (window_ == nullptr) return SDL_GetError();
+    SetMinimumSize(fit);
+    fullscreen_.emplace(window_);
+    if (options.fullscreen) fullscreen_->Set(true);
+    std::string why;
+    if (!picture_.Open(window_, choice == RendererChoice::kSoftware, why)) return why;
+    Present(false);
+    return {};
+  }
+
+  // Half the picture's size at most, and never more than fits.
+  void SetMinimumSize(const WindowFit& fit) {
+    SDL_SetWindowMinimumSize(window_, std::min(kScreenWidth / 2, fit.width), std::min(kShownHeight / 2, fit.height));
+  }
+
+  // Once the window is on screen, the window manager has said how wide a
+  // frame it puts around it: a window whose frame would leave the desktop
+  // is brought down to the largest that fits with it, and centred again.
+  void FitToFrame() {
+    SDL_PumpEvents();
+    WindowBorders borders;
+    if (SDL_GetWindowBordersSize(window_, &borders.top, &borders.left, &borders.bottom, &borders.right) != 0) {
+      borders = {};
+    }
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &usable) != 0) return;
+    const WindowFit fit = FitWindow(asked_scale_, usable.w, usable.h, borders);
+    if (!fit.note.empty()) std::fprintf(stderr, "%s\n", fit.note.c_str());
+    if (fullscreen_->on()) return;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    if (width == fit.width && height == fit.height) return;
+    SetMinimumSize(fit);
+    SDL_SetWindowSize(window_, fit.width, fit.height);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
 
   void PollEvents() {
@@ -372,8 +454,13 @@ class WindowFrontend final : public Frontend {
   bool timeline_drawn_ = false;
   SDL_Window* window_ = nullptr;
   std::optional<WindowFullscreen> fullscreen_;
+  std::optional<DisplayWatch> watch_;
+  std::atomic<bool> closing_{false};
   WindowPicture picture_;
   bool video_started_ = false;
+  bool on_x11_ = false;
+  int asked_scale_ = 0;
+  bool shown_ = false;
   bool stop_ = false;
   bool needs_present_ = false;
   bool shown_graphics_ = false;

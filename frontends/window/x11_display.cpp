@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 namespace frontends {
@@ -19,6 +20,7 @@ struct Xlib {
   decltype(&XOpenDisplay) open_display = nullptr;
   decltype(&XCloseDisplay) close_display = nullptr;
   decltype(&XSetIOErrorHandler) set_io_error_handler = nullptr;
+  decltype(&XSetErrorHandler) set_error_handler = nullptr;
   decltype(&XDefaultRootWindow) default_root_window = nullptr;
   decltype(&XGetWindowAttributes) get_window_attributes = nullptr;
   decltype(&XInternAtom) intern_atom = nullptr;
@@ -40,6 +42,7 @@ const Xlib* LoadXlib() {
     const bool found = Find(library, "XOpenDisplay", x.open_display) &&
                        Find(library, "XCloseDisplay", x.close_display) &&
                        Find(library, "XSetIOErrorHandler", x.set_io_error_handler) &&
+                       Find(library, "XSetErrorHandler", x.set_error_handler) &&
                        Find(library, "XDefaultRootWindow", x.default_root_window) &&
                        Find(library, "XGetWindowAttributes", x.get_window_attributes) &&
                        Find(library, "XInternAtom", x.intern_atom) &&
@@ -50,15 +53,28 @@ const Xlib* LoadXlib() {
   return loaded ? &*loaded : nullptr;
 }
 
-void (*g_on_lost)() = nullptr;
-XIOErrorHandler g_xlib_handler = nullptr;
+void (*g_on_lost)(const std::string&) = nullptr;
+XIOErrorHandler g_xlib_io_handler = nullptr;
+XErrorHandler g_xlib_handler = nullptr;
 
 int OnConnectionBroken(Display*) {
-  if (g_on_lost != nullptr) g_on_lost();
+  if (g_on_lost != nullptr) g_on_lost("the connection to the display was lost");
   // Not reached: on_lost does not return.
   return 0;
 }
 
+// Any error that reaches here would have ended the program through Xlib's
+// own handler: SDL catches those it expects with handlers of its own.
+int OnRequestRefused(Display*, XErrorEvent* error) {
+  if (g_on_lost == nullptr) return 0;
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+    g_on_lost("the window was destroyed");
+  } else {
+    g_on_lost("the display refused a request (X error " + std::to_string(error->error_code) + ", request " +
+              std::to_string(error->request_code) + ")");
+  }
+  return 0;
+}
 }  // namespace
 
 struct XServerProbe::Connection {
@@ -129,18 +145,21 @@ XWindowManager FindXWindowManager(void* x_display) {
   return offered ? XWindowManager::kTakesFullscreen : XWindowManager::kWithoutFullscreen;
 }
 
-void WatchXConnection(void (*on_lost)()) {
+void WatchXConnection(void (*on_lost)(const std::string& what)) {
   const Xlib* x = LoadXlib();
   if (x == nullptr) return;
   g_on_lost = on_lost;
-  const XIOErrorHandler previous = x->set_io_error_handler(&OnConnectionBroken);
-  if (previous != &OnConnectionBroken) g_xlib_handler = previous;
+  const XIOErrorHandler previous_io = x->set_io_error_handler(&OnConnectionBroken);
+  if (previous_io != &OnConnectionBroken) g_xlib_io_handler = previous_io;
+  const XErrorHandler previous = x->set_error_handler(&OnRequestRefused);
+  if (previous != &OnRequestRefused) g_xlib_handler = previous;
 }
 
 void StopWatchingXConnection() {
   const Xlib* x = LoadXlib();
   if (x == nullptr || g_on_lost == nullptr) return;
-  x->set_io_error_handler(g_xlib_handler);
+  x->set_io_error_handler(g_xlib_io_handler);
+  x->set_error_handler(g_xlib_handler);
   g_on_lost = nullptr;
 }
 

@@ -47,11 +47,14 @@ enum class XWindowManager {
 XWindowManager FindXWindowManager(void* x_display);
 
 // From now on a broken connection to the X server (the server gone, the
-// client killed) calls `on_lost` in place of Xlib's handler, which prints
-// and exits with code 1. It is called from inside Xlib, whose state is then
-// beyond use: it must not return, and must make no further X call.
-void WatchXConnection(void (*on_lost)());
-// Xlib's own handler again.
+// client killed) and a request the server refuses (the window destroyed
+// under the program, as `xdotool windowclose` does) call `on_lost` with
+// what happened, in place of Xlib's handlers, which print several lines
+// and exit with code 1. It is called from inside Xlib, which must not be
+// entered again from there: it must not return, and must make no further
+// X call.
+void WatchXConnection(void (*on_lost)(const std::string& what));
+// Xlib's own handlers again (SDL's, where it set them).
 void StopWatchingXConnection();
 
 }  // namespace frontends

@@ -193,7 +193,7 @@ Status OutputFile::Create(const std::string& path, NameClaim claim) {
                               : directory + "/.quorl-" + std::to_string(::getpid()) + "-" + std::to_string(attempt) +
                                     ".part";
     do {
-      fd_ = ::open(part_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+      fd_ = ::open(part_path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ >= 0) {
       struct stat identity {};
@@ -226,6 +226,14 @@ Status OutputFile::WriteAt(std::int64_t offset, std::span<const std::uint8_t> by
   }
   size_ = std::max(size_, offset + static_cast<std::int64_t>(bytes.size()));
   return {};
+}
+
+Result<std::int64_t> OutputFile::ReadAt(std::int64_t offset, std::span<std::uint8_t> into) const {
+  for (;;) {
+    const ssize_t n = ::pread(fd_, into.data(), into.size(), static_cast<off_t>(offset));
+    if (n >= 0) return static_cast<std::int64_t>(n);
+    if (errno != EINTR) return Fail("read back", errno);
+  }
 }
 
 Status OutputFile::Write(std::span<const std::uint8_t> bytes) {
@@ -382,7 +390,11 @@ Status WriteWholeFile(const std::string& path, std::span<const std::uint8_t> byt
   OutputFile file;
   if (Status created = file.Create(path, NameClaim::NoClaim); !created) return created;
   if (Status written = file.Write(bytes); !written) return written;
-  return file.Commit();
+  Status committed = file.Commit();
+  // A file written whole at once is written again more cheaply than kept
+  // under its temporary name.
+  if (!committed && !file.committed_path().empty()) ::unlink(file.committed_path().c_str());
+  return committed;
 }
 
 }  // namespace host

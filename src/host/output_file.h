@@ -51,6 +51,9 @@ class OutputFile {
   Status Write(std::span<const std::uint8_t> bytes);
   // Overwrites bytes at an offset without moving the current position.
   Status WriteAt(std::int64_t offset, std::span<const std::uint8_t> bytes);
+  // Reads back what was written, from an offset (a container that moves
+  // its index to the front): the bytes read, 0 at the end.
+  Result<std::int64_t> ReadAt(std::int64_t offset, std::span<std::uint8_t> into) const;
   // Moves the current position (SEEK_SET, SEEK_CUR or SEEK_END).
   Result<std::int64_t> Seek(std::int64_t offset, int whence);
   // Cuts the file to `bytes` (after a failed write, so that what it holds
@@ -110,7 +113,8 @@ Status CheckOutputName(const std::string& path);
 // name.
 bool SameFile(const std::string& a, const std::string& b);
 
-// Writes a whole file through an OutputFile (unclaimed).
+// Writes a whole file through an OutputFile (unclaimed); nothing of it is
+// left when it cannot be given its name.
 Status WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace host

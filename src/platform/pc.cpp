@@ -1,10 +1,15 @@
 #include "platform/pc.h"
 
+#include <optional>
+
 namespace platform {
 
 Pc g_pc;
 
 namespace {
+
+// The edge of the frame in the sink's hands, while it is.
+std::optional<Ticks> g_handing_edge;
 
 void HandFrame(Ticks edge) {
   Pc& p = g_pc;
@@ -22,7 +27,9 @@ void HandFrame(Ticks edge) {
     p.speaker.changes.clear();
     return;
   }
+  g_handing_edge = edge;
   Verdict verdict = p.sink->OnFrame(frame);
+  g_handing_edge.reset();
   p.speaker.changes.clear();
   if (verdict.go_on()) return;
   // The run ends at this edge: the rest of the work that crossed it never
@@ -120,6 +127,10 @@ void SetVideoMode(VideoMode mode) {
 Verdict EndRun(EndReason reason) {
   Pc& p = g_pc;
   Verdict verdict;
+  // A run ended from inside a sink's frame (a display lost under the
+  // window) ends at that frame's edge, as a verdict that stops it would.
+  if (g_handing_edge) p.clock.now = *g_handing_edge;
+  g_handing_edge.reset();
   if (p.sink != nullptr) verdict = p.sink->OnEnd({p.clock.now, std::span<const SpeakerChange>(p.speaker.changes), reason});
   p.speaker.changes.clear();
   return verdict;

@@ -86,7 +86,8 @@ std::uint8_t In(std::uint16_t port);
 void SetVideoMode(VideoMode mode);
 
 // Tells the sink why the run ended, with the speaker changes after the last
-// frame; its answer says whether it could finish its files.
+// frame (a run ended from inside a frame's delivery ends at that frame's
+// edge); its answer says whether it could finish its files.
 Verdict EndRun(EndReason reason);
 
 }  // namespace platform

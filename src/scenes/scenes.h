@@ -3,6 +3,9 @@
 
 namespace scenes {
 
+// The title screen's three lines, top to bottom, in its big letters.
+inline constexpr const char* kTitleLines[3] = {"THE QUORL", "D  E M  O", "BY MERVOK"};
+
 void TitleScene();
 void GreetingsScene();
 void RandomWalkScene();

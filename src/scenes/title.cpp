@@ -59,11 +59,11 @@ void TitleScene() {
   vga::FillSurface(vga::DisplaySurface, 0);
   // Every entry, 0 included, gets its captured colour back from the noise.
   toolkit::ApplyWorkingPalette();
-  toolkit::WriteBigText(0, 0, "THE QUORL", 256);
+  toolkit::WriteBigText(0, 0, kTitleLines[0], 256);
   platform::Delay(10000);
-  toolkit::WriteBigText(0, 66, "D  E M  O", 256);
+  toolkit::WriteBigText(0, 66, kTitleLines[1], 256);
   platform::Delay(10000);
-  toolkit::WriteBigText(0, 132, "BY MERVOK", 256);
+  toolkit::WriteBigText(0, 132, kTitleLines[2], 256);
   platform::Delay(10000);
   // A rotation right after a retrace waits for the next one: two frames each.
   for (std::int32_t step = 0; step < 200; ++step) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/media.h"
 #include "support/scratch_directory.h"
 
 namespace {
@@ -57,6 +58,7 @@ enum class State {
   Symlink,     // still the link it was, not a file in its place
   Directory,
   WholePngs,   // a directory whose every PNG holds its picture's stream
+  WholeVideo,  // a video that decodes to its end without an error
 };
 
 struct Expect {
@@ -73,8 +75,8 @@ struct Case {
   Case& SignalAfter(std::chrono::milliseconds after) { return signal_after = after, *this; }
   Case& StdoutFull() { return stdout_full = true, *this; }
   Case& CountsDescriptors() { return counts_descriptors = true, *this; }
-  // The sanitizers' shadow memory needs more address space than the limit.
-  Case& LimitsMemory() { return counts_descriptors = true, *this; }
+  // The sanitizers' runtime must be the first library loaded.
+  Case& Preloads() { return counts_descriptors = true, *this; }
   // A run whose recordings could not be given their names leaves them in
   // their temporary files.
   Case& KeepsTemporaries() { return keeps_temporaries = true, *this; }
@@ -87,6 +89,8 @@ struct Case {
     return *this;
   }
   Case& NativeOnly() { return native_only = true, *this; }
+  // Records a video and reads it back with FFmpeg's tools.
+  Case& NeedsVideo() { return needs_video = true, *this; }
   Case& Named(std::string name) { return what = std::move(name), *this; }
 
   std::string what;
@@ -107,6 +111,7 @@ struct Case {
   std::function<void(const fs::path&)> change;
   // --record, or a limit that Node itself cannot start under.
   bool native_only = false;
+  bool needs_video = false;
 };
 
 constexpr uid_t kNobody = 65534;
@@ -163,6 +168,9 @@ void CheckState(const fs::path& dir, const Case& c, const Expect& e) {
     case State::Fifo: EXPECT_TRUE(fs::is_fifo(fs::symlink_status(path))) << where; break;
     case State::Symlink: EXPECT_TRUE(fs::is_symlink(path)) << where; break;
     case State::Directory: EXPECT_TRUE(fs::is_directory(path)) << where; break;
+    case State::WholeVideo:
+      EXPECT_GT(testing_support::FrameDigests(path).size(), 70u) << where << ": more than a second, without an error";
+      break;
     case State::WholePngs:
       for (const auto& entry : fs::directory_iterator(path)) {
         if (entry.path().extension() == ".png") {
@@ -257,6 +265,11 @@ TEST(OutputsTest, GivenWhatStandsAtTheNamesWhenRunThenExitMessageAndEveryFileAsP
        Join(kFast, {"--wav=out.wav"}), 3, "cannot write out.wav: the file-size limit was reached",
        {{"out.wav", State::WholeWav}}}
           .Shell("ulimit -f 1000"),
+      Case{"a file-size limit keeps the whole clusters of a .mkv as a valid file", nullptr,
+       Join(kFast, {"--record=out.mkv"}), 3, "out.mkv holds the first", {{"out.mkv", State::WholeVideo}}}
+          .Shell("ulimit -f 800")
+          .NativeOnly()
+          .NeedsVideo(),
       Case{"a name longer than the directory takes is refused before the run", nullptr,
        Join(kFast, {"--wav=" + too_long_name}), 2, "is too long a name: a file name takes at most 255 bytes",
        {{too_long_name, State::Absent}}},
@@ -300,12 +313,15 @@ TEST(OutputsTest, GivenWhatStandsAtTheNamesWhenRunThenExitMessageAndEveryFileAsP
        {{"x.wav", State::Absent}}},
       Case{"a run that dumps nothing makes no dump directory", nullptr, Join(kFast, {"--dump=new", "-?"}), 1, "",
        {{"new", State::Absent}}},
+      Case{"a recording into the dump directory that is still to be made", nullptr,
+       Join(kFast, {"--dump=new", "--wav=new/x.wav"}), 0, "wrote new/x.wav", {{"new/x.wav", State::WholeWav}}},
       Case{"a run refused for its recording makes no dump directory", nullptr,
        Join(kFast, {"--dump=new", "--wav=missing/x.wav"}), 2, "missing/x.wav", {{"new", State::Absent}}},
       Case{"a picture that cannot be compressed fails the run and leaves no empty PNG", nullptr,
-       Join(kFast, {"--dump=d"}), 3, "cannot compress the picture", {{"d", State::WholePngs}}}
-          .Shell("ulimit -v 9000")
-          .LimitsMemory()
+       Join(kFast, {"--dump=d"}), 3, "cannot write d/1-graphics.png: cannot compress the picture: out of memory",
+       {{"d", State::WholePngs}, {"d/1-graphics.vga", State::Absent}}}
+          .Shell(std::string("export LD_PRELOAD=") + QUORL_FAILING_COMPRESS)
+          .Preloads()
           .NativeOnly(),
       // dash counts the limit in 512-byte blocks: five of the WAV's one-second
       // writes fit, the sixth does not.
@@ -332,6 +348,7 @@ TEST(OutputsTest, GivenWhatStandsAtTheNamesWhenRunThenExitMessageAndEveryFileAsP
     // Another user's rules bind only a program that is not root.
     if (c.as_nobody && ::geteuid() != 0) continue;
     if (c.native_only && entry.node) continue;
+    if (c.needs_video && (!testing_support::kVideoInBuild || !testing_support::MediaToolsPresent())) continue;
     const std::string what = entry.name + ": " + c.what;
     ScratchDirectory dir;
     dir.AddFont();

@@ -181,6 +181,11 @@ TEST(ProgramTest, GivenAMistakeThatWouldPassUnnoticedWhenStartedThenExitTwoSayin
       {{"--passes=2"}, "--passes counts the passes of -L"},
       {{"--passes=2", "-l"}, "--passes counts the passes of -L"},
       {{"--wav=speaker.mp3"}, "the name must end in .wav"},
+      // How to shape a video means nothing without one, even beside a WAV.
+      {{"--record-scale=2", "--wav=speaker.wav"}, "--record-scale shapes the video of --record: give --record=FILE"},
+      {{"--record-size=3200x2400"}, "--record-size shapes the video of --record"},
+      {{"--record-fps=60"}, "--record-fps shapes the video of --record"},
+      {{"--record-size=1600x1200", "--record-scale=4", "--record=a.mkv"}, "both set the recorded size"},
       {{"--seek=1:00", "--until=0:30"}, "--until must come after --seek"},
       {{"--seek=walk", "--until=greetings"}, "--until must come after --seek"},
       {{"--seek=9:00"}, "past the end of the pass"},

@@ -58,6 +58,31 @@ std::string ProbeStream(const std::filesystem::path& file, const std::string& st
   return text;
 }
 
+std::vector<std::string> ProbeLines(const std::filesystem::path& file, const std::string& arguments) {
+  return Lines(CommandOutput("ffprobe -v error " + arguments + " " + Quoted(file)));
+}
+
+std::vector<std::string> TopLevelBoxes(const std::filesystem::path& file) {
+  std::vector<std::string> boxes;
+  FILE* in = std::fopen(file.c_str(), "rb");
+  if (in == nullptr) return boxes;
+  for (long at = 0;;) {
+    std::uint8_t head[16] = {};
+    if (std::fseek(in, at, SEEK_SET) != 0 || std::fread(head, 1, 8, in) != 8) break;
+    std::uint64_t size = (std::uint64_t{head[0]} << 24) | (head[1] << 16) | (head[2] << 8) | head[3];
+    boxes.emplace_back(reinterpret_cast<const char*>(head + 4), 4);
+    if (size == 1) {
+      if (std::fread(head + 8, 1, 8, in) != 8) break;
+      size = 0;
+      for (int i = 8; i < 16; ++i) size = size << 8 | head[i];
+    }
+    if (size < 8) break;
+    at += static_cast<long>(size);
+  }
+  std::fclose(in);
+  return boxes;
+}
+
 std::vector<std::int16_t> DecodeAudio(const std::filesystem::path& file) {
   const auto bytes = CommandOutput("ffmpeg -v error -i " + Quoted(file) + " -map 0:a:0 -f s16le -ac 1 -ar 48000 -");
   std::vector<std::int16_t> samples(bytes.size() / 2);

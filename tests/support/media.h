@@ -21,6 +21,12 @@ bool MediaToolsPresent();
 // "display_aspect_ratio"; frame counts (without decoding) with "nb_read_packets".
 std::string ProbeStream(const std::filesystem::path& file, const std::string& stream, const std::string& entry);
 
+// ffprobe's lines for these arguments (as "-show_chapters -of csv=p=0").
+std::vector<std::string> ProbeLines(const std::filesystem::path& file, const std::string& arguments);
+
+// The types of an MP4's top-level boxes, in order ("ftyp", "moov", ...).
+std::vector<std::string> TopLevelBoxes(const std::filesystem::path& file);
+
 // The audio decoded to 48 kHz mono 16-bit samples.
 std::vector<std::int16_t> DecodeAudio(const std::filesystem::path& file);
 

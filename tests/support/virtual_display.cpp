@@ -13,7 +13,7 @@
 
 namespace testing_support {
 
-VirtualDisplay::VirtualDisplay() {
+VirtualDisplay::VirtualDisplay(int width, int height) {
   if (!ToolAvailable("Xvfb")) {
     why_not_ = "Xvfb is not installed";
     return;
@@ -33,7 +33,7 @@ VirtualDisplay::VirtualDisplay() {
     told->number = line;
     told->changed.notify_all();
   };
-  const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   // Without -noreset the server resets whenever its last client leaves, and
   // turns away a client that comes meanwhile: the next program of a test.
   server_ = std::make_unique<ChildProcess>(

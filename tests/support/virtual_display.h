@@ -15,7 +15,8 @@ class VirtualDisplay {
   static constexpr int kWidth = 1280;
   static constexpr int kHeight = 1024;
 
-  VirtualDisplay();
+  // A screen of `width` x `height` pixels.
+  explicit VirtualDisplay(int width = kWidth, int height = kHeight);
   // ":N", or empty when there is no server.
   const std::string& display() const { return display_; }
   // The DISPLAY=:N entry for a child's environment.

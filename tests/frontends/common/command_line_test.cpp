@@ -16,7 +16,7 @@ TEST(CommandLineTest, GivenPortOptionsAnywhereWhenParsedThenTakenOutOfTheCommand
   const auto parsed =
       ParseCommandLine({"--speed=max", "-L", "--clock=12:34:56.78", "x y", "--passes=3", "--record-scale=3"});
   ASSERT_EQ(parsed.error, "");
-  EXPECT_EQ(parsed.frontend.record_scale, 3);
+  EXPECT_EQ(parsed.frontend.record_size, (frontends::RecordSize{3, 3}));
   const auto& o = parsed.demo;
   EXPECT_EQ(o.speed, "max");
   EXPECT_EQ(o.CommandTail(), " -L x y");
@@ -31,7 +31,8 @@ TEST(CommandLineTest, GivenNoOptionsWhenParsedThenDefaults) {
   const auto& o = parsed.demo;
   EXPECT_EQ(o.speed, "p60");
   EXPECT_EQ(o.heap_bytes, 262144u);
-  EXPECT_FALSE(parsed.frontend.record_scale.has_value()) << "each container has its own default";
+  EXPECT_FALSE(parsed.frontend.record_size.has_value()) << "each container has its own default";
+  EXPECT_EQ(parsed.frontend.record_fps, 0) << "the monitor's own rate";
   EXPECT_EQ(o.email, driver::kDefaultEmail);
   EXPECT_FALSE(parsed.frontend.kind.has_value());
   EXPECT_FALSE(o.seek.has_value());
@@ -72,6 +73,15 @@ TEST(CommandLineTest, GivenBadOptionsWhenParsedThenOneLineNamingTheOption) {
       {"--scale=0", "--scale"},
       {"--scale=17", "--scale"},
       {"--record-scale=2x", "--record-scale"},
+      {"--record-size=1600", "--record-size"},
+      {"--record-size=1600x1000x", "--record-size"},
+      {"--record-size=1700x1200", "--record-size"},
+      {"--record-size=1600x1250", "--record-size"},
+      {"--record-size=0x0", "--record-size"},
+      {"--record-size=5440x200", "--record-size"},
+      {"--record-size=+1600x1200", "--record-size"},
+      {"--record-fps=30", "--record-fps"},
+      {"--record-fps=70", "--record-fps"},
       {"--email=", "--email"},
       {"--email=a b", "--email"},
       {"--email=\x1b[2J", "--email"},
@@ -124,6 +134,7 @@ TEST(CommandLineTest, GivenHelpTextWhenShownThenEveryOptionListedAlignedWithin80
   const std::string help = frontends::CommandLineHelp();
   for (const char* name : {"--frontend", "--speed", "--dos-dir", "--clock", "--heap", "--passes", "--dump",
                            "--email", "--scale", "--fullscreen", "--mute", "--wav", "--record", "--record-scale",
+                           "--record-size", "--record-fps",
                            "--start-at", "--help"}) {
     EXPECT_NE(help.find(std::string("\n  ") + name), std::string::npos) << name;
   }

@@ -22,7 +22,7 @@ TEST(VersionTest, GivenTheBuiltProgramWhenAskedForItsVersionThenTheVersionAndWha
   expected += "window and sound: no (built without SDL2)\n";
 #endif
 #ifdef QUORL_HAVE_FFMPEG
-  expected += "video recording: yes (.mp4: H.264 and AAC; .mkv: FFV1 and FLAC)\n";
+  expected += "video recording: yes (.mp4: H.264 and AAC; .mkv: ZMBV and FLAC)\n";
 #else
   expected += "video recording: no (built without FFmpeg)\n";
 #endif

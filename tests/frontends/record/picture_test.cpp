@@ -36,7 +36,7 @@ TEST(PictureTest, GivenBlackWhiteAndRedWhenConvertedThenStudioRangeBt601Values) 
   indices[kScreenWidth + 4] = 2;
   indices[kScreenWidth + 5] = 2;
   Yuv out(1);
-  frontends::ScaleToYuv420(indices.data(), frontends::PaletteFromDac(dac.data()), 1, out.Planes());
+  frontends::ScaleToYuv420(indices.data(), frontends::PaletteFromDac(dac.data()), {1, 1}, out.Planes());
   EXPECT_EQ(out.y[0], 16);
   EXPECT_EQ(out.u[0], 128);
   EXPECT_EQ(out.v[0], 128);
@@ -48,19 +48,51 @@ TEST(PictureTest, GivenBlackWhiteAndRedWhenConvertedThenStudioRangeBt601Values) 
   EXPECT_EQ(out.v[2], 240);
 }
 
-TEST(PictureTest, GivenAnOddScaleWhenChromaCoversTwoPixelsThenItIsTheirMean) {
+TEST(PictureTest, GivenAnOddScaleWhenChromaCoversTwoPixelsThenItTakesTheLeftOne) {
   std::vector<std::uint8_t> dac(768, 0);
   dac[5] = 63;  // entry 1 blue
   std::vector<std::uint8_t> indices(kScreenWidth * kScreenHeight, 0);
   indices[1] = 1;  // column 1 covers output columns 3..5 at scale 3
   Yuv out(3);
-  frontends::ScaleToYuv420(indices.data(), frontends::PaletteFromDac(dac.data()), 3, out.Planes());
+  frontends::ScaleToYuv420(indices.data(), frontends::PaletteFromDac(dac.data()), {3, 3}, out.Planes());
   // Chroma column 1 covers output columns 2 (black) and 3 (blue); column 2
-  // covers 4 and 5, both blue.
+  // covers 4 and 5, both blue; column 3 covers 6 and 7, both black.
   EXPECT_EQ(out.u[2], 240);
-  EXPECT_EQ(out.u[1], (128 + 240 + 128 + 240 + 2) / 4);
+  EXPECT_EQ(out.u[1], 128);
+  EXPECT_EQ(out.u[3], 128);
   EXPECT_EQ(out.u[0], 128);
   for (int x = 3; x < 6; ++x) EXPECT_EQ(out.y[static_cast<std::size_t>(2 * kScreenWidth * 3 + x)], 41) << x;
+}
+
+// Square pixels at 4:3: each screen pixel 5 wide and 6 tall. A chroma
+// sample across a pixel's edge takes the pixel of its left luma sample;
+// every row of a pixel's six has the same chroma.
+TEST(PictureTest, GivenFiveBySixBlocksWhenConvertedThenLumaIsWholeBlocksAndChromaSitsTopLeft) {
+  std::vector<std::uint8_t> dac(768, 0);
+  dac[5] = 63;  // entry 1 blue
+  std::vector<std::uint8_t> indices(kScreenWidth * kScreenHeight, 0);
+  indices[kScreenWidth + 1] = 1;  // row 1, column 1: output rows 6..11, columns 5..9
+  constexpr int kWidth = kScreenWidth * 5, kHeight = kScreenHeight * 6;
+  std::vector<std::uint8_t> y(kWidth * kHeight), u(y.size() / 4), v(y.size() / 4);
+  frontends::ScaleToYuv420(indices.data(), frontends::PaletteFromDac(dac.data()), {5, 6},
+                           {y.data(), u.data(), v.data(), kWidth, kWidth / 2, kWidth / 2});
+  for (int row = 0; row < 18; ++row) {
+    for (int x = 0; x < 15; ++x) {
+      const bool blue = row >= 6 && row < 12 && x >= 5 && x < 10;
+      EXPECT_EQ(y[static_cast<std::size_t>(row * kWidth + x)], blue ? 41 : 16) << row << "," << x;
+    }
+  }
+  // Chroma rows 3..5 cover output rows 6..11; chroma column 2 covers
+  // columns 4 (black) and 5 (blue), 3 and 4 lie inside, 4 covers 8 and 9.
+  for (int cy = 0; cy < 9; ++cy) {
+    const auto at = [&](int cx) { return u[static_cast<std::size_t>(cy * kWidth / 2 + cx)]; };
+    const bool inside = cy >= 3 && cy < 6;
+    EXPECT_EQ(at(1), 128) << cy;
+    EXPECT_EQ(at(2), 128) << cy;
+    EXPECT_EQ(at(3), inside ? 240 : 128) << cy;
+    EXPECT_EQ(at(4), inside ? 240 : 128) << cy;
+    EXPECT_EQ(at(5), 128) << cy;
+  }
 }
 
 TEST(PictureTest, GivenEveryIntensityWhenScaledAsIndicesThenEachPixelIsABlockWithItsWidenedColour) {
@@ -76,7 +108,7 @@ TEST(PictureTest, GivenEveryIntensityWhenScaledAsIndicesThenEachPixelIsABlockWit
   constexpr int kScale = 2;
   const int stride = kScreenWidth * kScale + 8;
   std::vector<std::uint8_t> out(static_cast<std::size_t>(stride * kScreenHeight * kScale), 7);
-  frontends::ScaleIndices(indices.data(), kScale, out.data(), stride);
+  frontends::ScaleIndices(indices.data(), {kScale, kScale}, out.data(), stride);
   const frontends::RgbPalette palette = frontends::PaletteFromDac(dac.data());
   for (int i = 0; i < 64; ++i) {
     const auto widened = static_cast<std::uint8_t>((i << 2) | (i >> 4));

@@ -106,4 +106,47 @@ TEST(ProgressTest, GivenATerminalWhenTheDemoReturnsToTextModeThenTheBarLineEndsA
   EXPECT_EQ(text, after_switch) << "nothing drawn over the farewell";
 }
 
+// Each drawing of the bar starts with a carriage return and keeps off the
+// last column, so a narrow terminal never wraps it; a pass that ran to its
+// end leaves it full.
+TEST(ProgressTest, GivenNarrowTerminalsWhenThePassEndsThenEveryDrawingFitsAndTheLastIsFull) {
+  for (const int columns : {5, 40, 80}) {
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    frontends::ProgressReport report(0, "max", true, out);
+    report.SetColumns(columns);
+    std::uint64_t frame = 1;
+    for (std::size_t step = 0; step < driver::PassSteps().size(); ++step) {
+      report.OnStep(1, step);
+      for (int i = 0; i < 10; ++i) report.OnFrame(FrameAt(frame++));
+    }
+    // The estimate is far longer than these few frames: only the end fills it.
+    report.OnVideoMode(platform::VideoMode::Text03h, static_cast<platform::Ticks>(frame) * kFramePeriodTicks);
+    const std::string text = Contents(out);
+    std::fclose(out);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.front(), '\r') << columns;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << columns << ": " << text;
+    std::string last;
+    for (std::size_t at = 1; at < text.size();) {
+      const std::size_t next = std::min(text.find('\r', at), text.size());
+      std::string drawn = text.substr(at, next - at);
+      if (!drawn.empty() && drawn.back() == '\n') drawn.pop_back();
+      const std::size_t erase = drawn.find("\033[K");
+      ASSERT_NE(erase, std::string::npos) << drawn;
+      drawn.erase(erase, 3);
+      EXPECT_LT(drawn.size(), static_cast<std::size_t>(columns)) << columns << ": '" << drawn << "'";
+      EXPECT_EQ(drawn.find('\n'), std::string::npos) << drawn;
+      last = drawn;
+      at = next + 1;
+    }
+    const std::size_t close = last.find(']');
+    ASSERT_NE(close, std::string::npos) << last;
+    EXPECT_EQ(last.substr(1, close - 1), std::string(close - 1, '#')) << columns << ": " << last;
+    if (columns >= 40) {
+      EXPECT_NE(last.find("mandelbrot"), std::string::npos) << last;
+    }
+  }
+}
+
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <map>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -34,29 +37,37 @@ class VideoRecorderTest : public ::testing::Test {
 
   // Powers on a PC whose sinks are one video recorder and `beside`, if any.
   void Record(const std::string& name, std::optional<int> scale, const std::function<void()>& run,
-              std::unique_ptr<frontends::Frontend> beside = nullptr) {
+              std::unique_ptr<frontends::Frontend> beside = nullptr, int fps = 0) {
+    std::optional<frontends::RecordSize> size;
+    if (scale) size = frontends::RecordSize{*scale, *scale};
+    RecordSized(name, size, run, std::move(beside), fps);
+  }
+  void RecordSized(const std::string& name, std::optional<frontends::RecordSize> size, const std::function<void()>& run,
+                   std::unique_ptr<frontends::Frontend> beside = nullptr, int fps = 0) {
     path_ = scratch_.path() / name;
     frontends::FrontendSettings options;
     options.record_path = path_.string();
-    options.record_scale = scale;
+    options.record_size = size;
+    options.record_fps = fps;
     std::string error;
-    frontends::TeeSink sinks;
-    sinks.Add(frontends::MakeRecorders(options, 0, "max", false, error));
-    ASSERT_FALSE(sinks.empty()) << error;
-    sinks.Add(std::move(beside));
+    sinks_ = std::make_unique<frontends::TeeSink>();
+    sinks_->Add(frontends::MakeRecorders(options, 0, "max", false, error));
+    ASSERT_FALSE(sinks_->empty()) << error;
+    sinks_->Add(std::move(beside));
     platform::PcConfig config;
     config.costs = platform::CostsForPreset("max").value();
-    config.sink = &sinks;
+    config.sink = sinks_.get();
     config.console_fd = -1;
     driver::PowerOn(config);
     run();
     platform::EndRun(platform::EndReason::Completed);
-    sinks.Close();
+    sinks_->Close();
     driver::PowerOn({});
   }
 
   testing_support::ScratchDirectory scratch_;
   std::filesystem::path path_;
+  std::unique_ptr<frontends::TeeSink> sinks_;
 };
 
 TEST_F(VideoRecorderTest, GivenRandomPicturesWhenRecordedAsMkvThenEveryFrameDecodesToTheScreenExactly) {
@@ -209,12 +220,13 @@ TEST_F(VideoRecorderTest, GivenHeldPicturesWhenRecordedAsMp4ThenEachRepeatDecode
   }
   // The encoder's frames after a run of repeats predict from the right
   // picture: each scene's first frame shows that scene, not the one before.
-  // (4:2:0 colour at scale 1 keeps even a good frame near 27 dB.)
+  // (4:2:0 colour at scale 1, each chroma sample one pixel's of the four it
+  // covers, keeps even a good frame near 23 dB.)
   int first = 0;
   for (std::size_t scene = 0; scene < std::size(holds); ++scene) {
     const auto decoded = testing_support::DecodeFrameRgb(path_, first);
     const double shown = Psnr(decoded, testing_support::ExpectedRgb(planes[scene], dacs[scene], 1));
-    EXPECT_GT(shown, 24.0) << "scene " << scene;
+    EXPECT_GT(shown, 21.0) << "scene " << scene;
     if (scene > 0) {
       const double before = Psnr(decoded, testing_support::ExpectedRgb(planes[scene - 1], dacs[scene - 1], 1));
       EXPECT_GT(shown, before + 10.0) << "scene " << scene;
@@ -247,16 +259,123 @@ TEST_F(VideoRecorderTest, GivenEitherContainerWhenRecordedThenCodecsAspectAndRat
     EXPECT_EQ(ProbeStream(path_, "v:0", "nb_read_packets"), "140") << c.name;
     EXPECT_EQ(ProbeStream(path_, "a:0", "start_time"), ProbeStream(path_, "v:0", "start_time")) << c.name;
   }
-  // Without --record-scale an MP4 is four times the size, the lossless file
-  // the screen's own size.
-  for (const auto& [name, width] : {std::pair{"default.mp4", "1280"}, std::pair{"default.mkv", "320"}}) {
-    Record(name, std::nullopt, [] { platform::Delay(100); });
-    EXPECT_EQ(ProbeStream(path_, "v:0", "width"), width) << name;
-    EXPECT_EQ(ProbeStream(path_, "v:0", "display_aspect_ratio"), "4:3") << name;
+  // Without --record-size an MP4 has square pixels at 4:3, each screen pixel
+  // 5 x 6; the lossless file is the screen's own size. Any size shows 4:3.
+  struct SizeCase {
+    const char* name;
+    std::optional<frontends::RecordSize> size;
+    const char* width;
+    const char* height;
+    const char* aspect;
+  };
+  for (const SizeCase& c : {SizeCase{"default.mp4", std::nullopt, "1600", "1200", "1:1"},
+                            SizeCase{"default.mkv", std::nullopt, "320", "200", "5:6"},
+                            SizeCase{"top.mp4", frontends::RecordSize{10, 12}, "3200", "2400", "1:1"},
+                            SizeCase{"old.mp4", frontends::RecordSize{4, 4}, "1280", "800", "5:6"},
+                            SizeCase{"wide.mkv", frontends::RecordSize{2, 1}, "640", "200", "5:12"}}) {
+    RecordSized(c.name, c.size, [] { platform::Delay(100); });
+    EXPECT_EQ(ProbeStream(path_, "v:0", "width"), c.width) << c.name;
+    EXPECT_EQ(ProbeStream(path_, "v:0", "height"), c.height) << c.name;
+    EXPECT_EQ(ProbeStream(path_, "v:0", "sample_aspect_ratio"), c.aspect) << c.name;
+    EXPECT_EQ(ProbeStream(path_, "v:0", "display_aspect_ratio"), "4:3") << c.name;
   }
   // MP4 keeps the exact rate; Matroska counts time in milliseconds.
   Record("rate.mp4", 1, [] { platform::Delay(100); });
   EXPECT_EQ(ProbeStream(path_, "v:0", "r_frame_rate"), "125875/1796");
+}
+
+// What a player and a site read first: the index before the data, the
+// demo's own name and maker, the program that made the file, a chapter at
+// each part of each pass, and a length that is the picture's.
+TEST_F(VideoRecorderTest, GivenAPassWithPartsWhenRecordedThenChaptersTagsAndTheIndexFirst) {
+  const auto run = [this] {
+    vga::EnterGraphicsMode();
+    // The parts as the driver announces them: the interlude's three steps
+    // are one chapter; a part that shows no frame gives way to the next.
+    const std::pair<std::uint32_t, std::size_t> steps[] = {{1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4},
+                                                           {1, 5}, {1, 6}, {2, 0}, {2, 1}};
+    const int frames[] = {70, 35, 0, 7, 7, 7, 14, 70, 10};
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+      sinks_->OnStep(steps[i].first, steps[i].second);
+      for (int f = 0; f < frames[i]; ++f) platform::WaitForRetraceEdge();
+    }
+  };
+  for (const char* name : {"parts.mp4", "parts.mkv"}) {
+    Record(name, 1, run);
+    const std::vector<std::string> chapters = testing_support::ProbeLines(
+        path_, "-show_chapters -show_entries chapter=start_time,end_time:chapter_tags=title -of csv=p=0");
+    // Chapter k begins at the first frame of its part (frame 0 at retrace 1)
+    // and ends where the next begins.
+    ASSERT_EQ(chapters.size(), 6u) << name;
+    const char* titles[] = {"Title", "Greetings", "Interlude", "Mandelbrot", "Title (pass 2)", "Greetings (pass 2)"};
+    const int starts[] = {0, 70, 105, 126, 140, 210, 220};
+    for (std::size_t k = 0; k < chapters.size(); ++k) {
+      const std::string& line = chapters[k];
+      const auto first = line.find(','), second = line.find(',', first + 1);
+      ASSERT_NE(second, std::string::npos) << line;
+      const double start = std::stod(line.substr(0, first)), end = std::stod(line.substr(first + 1, second - first - 1));
+      const double period = double(platform::kFrameRateDen) / platform::kFrameRateNum;
+      // Matroska keeps milliseconds.
+      EXPECT_NEAR(start, starts[k] * period, 0.002) << name << ": " << line;
+      EXPECT_NEAR(end, starts[k + 1] * period, 0.002) << name << ": " << line;
+      EXPECT_EQ(line.substr(second + 1), titles[k]) << name;
+    }
+    // Matroska spells its tags in capitals.
+    std::map<std::string, std::string> tags;
+    for (const std::string& line : testing_support::ProbeLines(path_, "-show_entries format_tags -of default=nw=1")) {
+      const auto equals = line.find('=');
+      if (line.rfind("TAG:", 0) != 0 || equals == std::string::npos) continue;
+      std::string key = line.substr(4, equals - 4);
+      for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      tags[key] = line.substr(equals + 1);
+    }
+    EXPECT_EQ(tags["title"], "THE QUORL DEMO") << name;
+    EXPECT_EQ(tags["artist"], "MERVOK") << name;
+    EXPECT_EQ(tags["encoder"], "quorl " QUORL_VERSION) << name;
+    // The whole file lasts as long as its picture.
+    const std::vector<std::string> duration =
+        testing_support::ProbeLines(path_, "-show_entries format=duration -of csv=p=0");
+    ASSERT_EQ(duration.size(), 1u);
+    EXPECT_NEAR(std::stod(duration[0]), 220 * double(platform::kFrameRateDen) / platform::kFrameRateNum, 0.002)
+        << name;
+  }
+  const std::vector<std::string> boxes = testing_support::TopLevelBoxes(scratch_.path() / "parts.mp4");
+  const auto moov = std::find(boxes.begin(), boxes.end(), "moov"), mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+  EXPECT_TRUE(moov != boxes.end() && mdat != boxes.end() && moov < mdat) << "the index comes before the data";
+}
+
+// At 60 (or 50) frames a second each frame shows the screen as it stood at
+// that frame's instant; the sound is the same and lasts as long.
+TEST_F(VideoRecorderTest, GivenARateOfItsOwnWhenRecordedThenEachFrameIsTheScreenAtItsInstant) {
+  for (const int fps : {60, 50}) {
+    std::vector<std::string> shown;  // the digest of emulated frame k's screen
+    Record("rate.mkv", 1, [&] {
+      vga::EnterGraphicsMode();
+      for (int k = 0; k < 150; ++k) {
+        // A new picture on most frames, held for a few on some.
+        if (k % 5 != 4) ShowScene(k);
+        platform::WaitForRetraceEdge();
+        shown.push_back(testing_support::ExpectedPaletteFrameDigest(
+            std::vector<std::uint8_t>(platform::g_pc.display.plane.begin(), platform::g_pc.display.plane.end()),
+            std::vector<std::uint8_t>(platform::g_pc.dac.registers.begin(), platform::g_pc.dac.registers.end()), 1));
+      }
+    }, nullptr, fps);
+    EXPECT_EQ(ProbeStream(path_, "v:0", "r_frame_rate"), std::to_string(fps) + "/1");
+    const std::vector<std::string> decoded = testing_support::PaletteFrameDigests(path_);
+    // The span of the monitor's 150 frames (the run ends on the last one's
+    // instant or within its period), in frames of 1/fps.
+    const double period_s = double(platform::kFrameRateDen) / platform::kFrameRateNum;
+    ASSERT_GE(decoded.size(), static_cast<std::size_t>(std::ceil(149 * period_s * fps))) << fps;
+    ASSERT_LE(decoded.size(), static_cast<std::size_t>(std::ceil(150 * period_s * fps))) << fps;
+    for (std::size_t n = 0; n < decoded.size(); ++n) {
+      // The monitor's last frame at or before n / fps.
+      const auto k = static_cast<std::size_t>(static_cast<std::int64_t>(n) * platform::kFrameRateNum /
+                                              (static_cast<std::int64_t>(fps) * platform::kFrameRateDen));
+      ASSERT_EQ(decoded[n], shown[k]) << fps << " fps, frame " << n;
+    }
+    const double audio_s = static_cast<double>(testing_support::DecodeAudio(path_).size()) / 48'000;
+    EXPECT_NEAR(audio_s, static_cast<double>(decoded.size()) / fps, 1.0 / fps) << fps;
+  }
 }
 
 }  // namespace

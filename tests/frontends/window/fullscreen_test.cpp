@@ -33,16 +33,7 @@ class FullscreenTest : public WindowTest, public ::testing::WithParamInterface<c
   void SetUp() override {
     WindowTest::SetUp();
     if (IsSkipped() || HasFatalFailure() || std::string(GetParam()).empty()) return;
-    if (!ToolAvailable(GetParam())) GTEST_SKIP() << GetParam() << " is not installed";
-    testing_support::ChildSetup setup;
-    setup.program = GetParam();
-    // Its log and settings in the scratch directory, not the user's home.
-    setup.set_environment = {display_->Environment(), "XDG_CACHE_HOME=" + (dir_.path() / "cache").string(),
-                             "XDG_CONFIG_HOME=" + (dir_.path() / "config").string()};
-    const auto ready = dir_.path() / "manager-ready";
-    manager_ = std::make_unique<ChildProcess>(std::vector<std::string>{"--startup", "touch " + ready.string()},
-                                              dir_.path(), setup);
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(ready); }, 10s)) << GetParam() << " did not start";
+    StartWindowManager(GetParam());
   }
 
   std::optional<Area> WindowArea() {
@@ -50,8 +41,6 @@ class FullscreenTest : public WindowTest, public ::testing::WithParamInterface<c
     if (OnDisplay("xwininfo -name quorl > " + info.string() + " 2>/dev/null") != 0) return std::nullopt;
     return ParseWindowInfo(testing_support::Slurp(info));
   }
-
-  std::unique_ptr<ChildProcess> manager_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Managers, FullscreenTest, ::testing::Values("", "openbox"),
@@ -86,6 +75,64 @@ TEST_P(FullscreenTest, GivenFullscreenWhenToggledOffAndOnWithAltEnterThenEachTim
     } else {
       EXPECT_EQ(PictureMismatches(shot, screen_area, pixels, dac), 0) << state;
       EXPECT_EQ(shot.rgb[0] | shot.rgb[1] | shot.rgb[2], 0) << state << ": no black band above";
+    }
+  }
+  quorl->Signal(SIGTERM);
+  EXPECT_EQ(quorl->Wait(3s).exit_code, 255);
+}
+
+// How many screen pixels of `area` show a colour that none of the picture
+// pixels around the one they map to has: a whole picture, scaled down.
+int ScaledMismatches(const Image& shot, const Area& area, const std::vector<unsigned char>& pixels,
+                     const std::vector<unsigned char>& dac) {
+  int mismatches = 0;
+  for (int y = 0; y < area.height; ++y) {
+    for (int x = 0; x < area.width; ++x) {
+      const unsigned char* got = &shot.rgb[static_cast<std::size_t>(((area.top + y) * shot.width + area.left + x) * 3)];
+      const int source_x = x * 320 / area.width;
+      const int source_y = y * 200 / area.height;
+      bool found = false;
+      for (int dy = -1; dy <= 1 && !found; ++dy) {
+        for (int dx = -1; dx <= 1 && !found; ++dx) {
+          const int sx = std::clamp(source_x + dx, 0, 319);
+          const int sy = std::clamp(source_y + dy, 0, 199);
+          const std::size_t index = pixels[static_cast<std::size_t>(sy * 320 + sx)];
+          found = true;
+          for (int c = 0; c < 3; ++c) {
+            found = found && got[c] == platform::Expand6To8(dac[index * 3 + static_cast<std::size_t>(c)]);
+          }
+        }
+      }
+      if (!found) ++mismatches;
+    }
+  }
+  return mismatches;
+}
+
+TEST_P(FullscreenTest, GivenAScreenSmallerThanThePictureWhenFullscreenThenTheWholePictureIsLetterboxed) {
+  if (!ToolAvailable("xwininfo")) GTEST_SKIP() << "xwininfo is not installed";
+  std::vector<unsigned char> pixels;
+  std::vector<unsigned char> dac;
+  ASSERT_NO_FATAL_FAILURE(DumpHeldWalk(pixels, dac));
+  ASSERT_NO_FATAL_FAILURE(UseScreen(100, 100));
+  if (!std::string(GetParam()).empty()) {
+    ASSERT_NO_FATAL_FAILURE(StartWindowManager(GetParam()));
+  }
+  std::vector<std::string> arguments = HeldWalk();
+  arguments.insert(arguments.end(), {"--frontend=window", "--fullscreen"});
+  auto quorl = StartQuorl(arguments);
+  ASSERT_TRUE(WaitUntil([&] { return WindowArea().has_value(); }, 10s)) << quorl->Wait(1s).err;
+  std::this_thread::sleep_for(1s);
+  const Image shot = Screenshot();
+  ASSERT_EQ(shot.width, 100);
+  ASSERT_EQ(shot.height, 100);
+  // 100 x 75 with bands of 12 and 13 rows.
+  const Area picture{0, 12, 100, 75};
+  EXPECT_EQ(ScaledMismatches(shot, picture, pixels, dac), 0);
+  for (const int row : {0, 11, 87, 99}) {
+    for (int x = 0; x < 100; ++x) {
+      const unsigned char* got = &shot.rgb[static_cast<std::size_t>((row * 100 + x) * 3)];
+      ASSERT_EQ(got[0] | got[1] | got[2], 0) << "row " << row << " is no black band";
     }
   }
   quorl->Signal(SIGTERM);

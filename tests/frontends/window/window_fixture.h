@@ -88,6 +88,29 @@ class WindowTest : public ::testing::Test {
     dir_.AddFont();
   }
 
+  // The test's display again, with a screen of another size.
+  void UseScreen(int width, int height) {
+    manager_.reset();
+    display_.emplace(width, height);
+    ASSERT_FALSE(display_->display().empty()) << display_->why_not();
+  }
+
+  // A window manager on the test's display (openbox), until the test ends;
+  // skips the test where it is not installed.
+  void StartWindowManager(const std::string& program) {
+    if (!ToolAvailable(program)) GTEST_SKIP() << program << " is not installed";
+    testing_support::ChildSetup setup;
+    setup.program = program;
+    // Its log and settings in the scratch directory, not the user's home.
+    setup.set_environment = {display_->Environment(), "XDG_CACHE_HOME=" + (dir_.path() / "cache").string(),
+                             "XDG_CONFIG_HOME=" + (dir_.path() / "config").string()};
+    const auto ready = dir_.path() / "manager-ready";
+    std::filesystem::remove(ready);
+    manager_ = std::make_unique<ChildProcess>(std::vector<std::string>{"--startup", "touch " + ready.string()},
+                                              dir_.path(), setup);
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(ready); }, 10s)) << program << " did not start";
+  }
+
   // On the test's display with SDL's silent audio device; `environment`
   // adds to or replaces those entries.
   std::unique_ptr<ChildProcess> StartQuorl(const std::vector<std::string>& arguments,
@@ -129,6 +152,7 @@ class WindowTest : public ::testing::Test {
 
   ScratchDirectory dir_;
   std::optional<VirtualDisplay> display_;
+  std::unique_ptr<ChildProcess> manager_;
 };
 
 }  // namespace window_tests

@@ -59,6 +59,34 @@ TEST_F(WindowTest, GivenARunningWindowWhenF12ThenEscThenAScreenshotIsSavedAndThe
   EXPECT_NE(result.err.find("saved quorl-0002.png"), std::string::npos) << result.err;
 }
 
+// F12 shares the dumps' PNG encoder: a picture that cannot be compressed
+// (zlib's compress2 failing, as without memory) is said in one line, and no
+// file is left, and the run goes on.
+TEST_F(WindowTest, GivenACompressorThatFailsWhenF12ThenOneLineSaysSoAndNoFileIsLeft) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' runtime must be the first library loaded";
+#endif
+  if (!ToolAvailable("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  std::filesystem::create_directories(dir_.path());
+  auto quorl = StartQuorl({"--start-at=walk", "--speed=max", "--frontend=window", "--scale=1"},
+                          {std::string("LD_PRELOAD=") + QUORL_FAILING_COMPRESS});
+  std::this_thread::sleep_for(1500ms);
+  const std::string keys = "xdotool search --name quorl windowfocus --sync key ";
+  ASSERT_EQ(OnDisplay(keys + "F12"), 0);
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(quorl->Running()) << "a failed screenshot does not end the run";
+  ASSERT_EQ(OnDisplay(keys + "Escape"), 0);
+  const auto result = quorl->Wait(3s);
+  EXPECT_EQ(result.exit_code, 255);
+  EXPECT_NE(result.err.find("quorl: cannot save a screenshot: cannot compress the picture: out of memory\n"),
+            std::string::npos)
+      << result.err;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    EXPECT_NE(entry.path().extension(), ".png") << "no PNG without its picture";
+    EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+  }
+}
+
 TEST_F(WindowTest, GivenARunningWindowWhenCtrlCThenTheRunEndsAtOnceWith255) {
   auto quorl = StartQuorl({"--start-at=walk", "--speed=max", "--frontend=window"});
   std::this_thread::sleep_for(1500ms);
@@ -70,30 +98,49 @@ TEST_F(WindowTest, GivenARunningWindowWhenCtrlCThenTheRunEndsAtOnceWith255) {
 TEST_F(WindowTest, GivenAScaleLargerThanTheDesktopThenTheLargestThatFitsIsUsedAndOneLineSaysSo) {
   if (!ToolAvailable("xdotool")) GTEST_SKIP() << "xdotool is not installed";
   struct Case {
+    int screen_width;
+    int screen_height;
+    const char* manager;   // empty: a bare server, no frame around the window
     const char* scale;
     const char* geometry;  // as xdotool prints it
     const char* line;      // on stderr, or empty
   };
-  // 1280 x 1024 holds 960 x 720 with room for a frame, not 1280 x 960.
   const Case cases[] = {
-      {"--scale=4", "Geometry: 960x720", "quorl: --scale=4 does not fit the 1280 x 1024 desktop; using --scale=3\n"},
-      {"--scale=3", "Geometry: 960x720", ""},
+      // 1280 x 960 fills the width of a bare 1280 x 1024 screen exactly.
+      {1280, 1024, "", "--scale=4", "Geometry: 1280x960", ""},
+      {1280, 1024, "", "--scale=5", "Geometry: 1280x960",
+       "quorl: --scale=5 does not fit the 1280 x 1024 desktop; using --scale=4\n"},
+      // A manager's frame takes a few pixels each side: 1280 x 960 no longer fits.
+      {1280, 1024, "openbox", "--scale=4", "Geometry: 960x720",
+       "quorl: --scale=4 does not fit the 1280 x 1024 desktop; using --scale=3\n"},
+      {1280, 1024, "openbox", "--scale=3", "Geometry: 960x720", ""},
+      // Smaller than the picture at 320 x 240: the largest 4:3 window.
+      {100, 100, "", "--scale=1", "Geometry: 100x75",
+       "quorl: --scale=1 does not fit the 100 x 100 desktop; using a 100 x 75 window\n"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.screen_width) + "x" + std::to_string(c.screen_height) + " " + c.manager + " " +
+                 c.scale);
+    ASSERT_NO_FATAL_FAILURE(UseScreen(c.screen_width, c.screen_height));
+    if (*c.manager != '\0') {
+      ASSERT_NO_FATAL_FAILURE(StartWindowManager(c.manager));
+      if (IsSkipped()) return;
+    }
     auto quorl = StartQuorl({"--start-at=walk", "--speed=max", "--frontend=window", c.scale});
     const auto geometry = dir_.path() / "geometry.txt";
+    // The window is brought down, where it must be, just after it shows.
+    std::this_thread::sleep_for(1s);
     ASSERT_TRUE(WaitUntil(
         [&] {
           return OnDisplay("xdotool search --onlyvisible --name quorl getwindowgeometry > " + geometry.string()) == 0;
         },
         10s))
         << quorl->Wait(1s).err;
-    EXPECT_NE(testing_support::Slurp(geometry).find(c.geometry), std::string::npos)
-        << c.scale << ": " << testing_support::Slurp(geometry);
+    EXPECT_NE(testing_support::Slurp(geometry).find(c.geometry), std::string::npos) << testing_support::Slurp(geometry);
     quorl->Signal(SIGTERM);
     const auto result = quorl->Wait(3s);
     EXPECT_EQ(result.exit_code, 255);
-    EXPECT_EQ(result.err, c.line) << c.scale;
+    EXPECT_EQ(result.err, c.line);
   }
 }
 

@@ -73,24 +73,29 @@ TEST_F(WindowTest, GivenTheOffscreenDriverNamedByTheUserWhenNoDisplayExistsThenT
   EXPECT_EQ(quorl.Wait(3s).exit_code, 255);
 }
 
-// What a lost display leaves: the run ended as a break, `recording`
-// completed as cut short and playable with no part file beside it, and one
-// line of its own after the recording's. Xlib's own handler would print its
-// own lines and exit with 1, the code of the demo's help text.
+// What a lost display leaves: the run ended as a break, each recording
+// completed as cut short and playable with no part file beside it, and
+// `line` of its own before the recordings', as every run's end says why
+// first. Xlib's own handlers would print their own lines and exit with 1,
+// the code of the demo's help text.
 void ExpectEndedAsABreak(const testing_support::ProgramResult& result, const fs::path& directory,
-                         const std::string& recording) {
+                         const std::vector<std::string>& recordings, const std::string& line) {
   EXPECT_EQ(result.exit_code, 255);
-  EXPECT_NE(result.err.find("quorl: run cut short: " + recording + " holds the first"), std::string::npos)
-      << result.err;
-  EXPECT_TRUE(result.err.ends_with("\nquorl: the connection to the display was lost\n")) << result.err;
-  EXPECT_EQ(LineCount(result.err), 2u) << result.err;
-  EXPECT_FALSE(fs::exists(directory / (recording + ".part")));
-  if (recording.ends_with(".wav")) {
-    EXPECT_FALSE(testing_support::DecodeAudio(directory / recording).empty()) << "not playable";
-  } else {
-    EXPECT_FALSE(testing_support::FrameDigests(directory / recording).empty()) << "not playable";
+  for (const std::string& recording : recordings) {
+    EXPECT_NE(result.err.find("quorl: run cut short: " + recording + " holds the first"), std::string::npos)
+        << result.err;
+    EXPECT_FALSE(fs::exists(directory / (recording + ".part"))) << recording;
+    if (recording.ends_with(".wav")) {
+      EXPECT_FALSE(testing_support::DecodeAudio(directory / recording).empty()) << recording << " is not playable";
+    } else {
+      EXPECT_FALSE(testing_support::FrameDigests(directory / recording).empty()) << recording << " is not playable";
+    }
   }
+  EXPECT_TRUE(result.err.starts_with(line + "\n")) << result.err;
+  EXPECT_EQ(LineCount(result.err), recordings.size() + 1) << result.err;
 }
+
+const std::vector<std::string> kRecordings = {"--wav=cut.wav", "--record=cut.mkv", "--record-scale=1"};
 
 TEST_F(WindowTest, GivenARunningWindowWhenTheXServerIsKilledThenTheRunEndsAsABreakWithTheVideoCutShort) {
   if (!testing_support::MediaToolsPresent()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
@@ -99,18 +104,58 @@ TEST_F(WindowTest, GivenARunningWindowWhenTheXServerIsKilledThenTheRunEndsAsABre
   std::this_thread::sleep_for(2s);
   ASSERT_TRUE(quorl->Running());
   display_->Signal(SIGKILL);
-  ExpectEndedAsABreak(quorl->Wait(5s), dir_.path(), "cut.mkv");
+  ExpectEndedAsABreak(quorl->Wait(5s), dir_.path(), {"cut.mkv"}, "quorl: the connection to the display was lost");
 }
 
-TEST_F(WindowTest, GivenARunningWindowWhenTheWindowIsKilledThenTheRunEndsAsABreakWithTheSoundCutShort) {
+// The server closes the client's connection, as xkill does; or it destroys
+// the window under the client, which goes on talking to the server about
+// it.
+TEST_F(WindowTest, GivenARunningWindowWhenTheWindowIsKilledOrDestroyedThenTheRunEndsAsABreakWithTheRecordingsCutShort) {
   if (!testing_support::MediaToolsPresent()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
   if (!ToolAvailable("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-  auto quorl = StartQuorl({"--frontend=window", "--start-at=walk", "--speed=p60", "--wav=cut.wav"});
-  std::this_thread::sleep_for(2s);
-  ASSERT_TRUE(quorl->Running());
-  // The server closes the client's connection, as xkill does.
-  ASSERT_EQ(OnDisplay("xdotool search --onlyvisible --name quorl windowkill"), 0);
-  ExpectEndedAsABreak(quorl->Wait(5s), dir_.path(), "cut.wav");
+  struct Case {
+    const char* command;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"windowkill", "quorl: the connection to the display was lost"},
+      {"windowclose", "quorl: the window was destroyed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::vector<std::string> arguments = {"--frontend=window", "--start-at=walk", "--speed=p60"};
+    arguments.insert(arguments.end(), kRecordings.begin(), kRecordings.end());
+    auto quorl = StartQuorl(arguments);
+    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(quorl->Running());
+    ASSERT_EQ(OnDisplay(std::string("xdotool search --onlyvisible --name quorl ") + c.command), 0);
+    ExpectEndedAsABreak(quorl->Wait(5s), dir_.path(), {"cut.wav", "cut.mkv"}, c.line);
+    fs::remove(dir_.path() / "cut.wav");
+    fs::remove(dir_.path() / "cut.mkv");
+  }
+}
+
+// The X library waits for a stopped server without end, and goes back to
+// waiting after each signal: the break must not wait with it.
+TEST_F(WindowTest, GivenAStalledXServerWhenABreakComesThenTheRunEndsWithinASecondWithTheRecordingsCutShort) {
+  if (!testing_support::MediaToolsPresent()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+  for (const int signal_number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    std::vector<std::string> arguments = {"--frontend=window", "--start-at=walk", "--speed=p60"};
+    arguments.insert(arguments.end(), kRecordings.begin(), kRecordings.end());
+    auto quorl = StartQuorl(arguments);
+    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(quorl->Running());
+    display_->Signal(SIGSTOP);
+    // Long enough for the window to be held in a call that waits for the server.
+    std::this_thread::sleep_for(500ms);
+    quorl->Signal(signal_number);
+    const auto result = quorl->Wait(1s);
+    display_->Signal(SIGCONT);
+    ExpectEndedAsABreak(result, dir_.path(), {"cut.wav", "cut.mkv"}, "quorl: the display stopped answering");
+    fs::remove(dir_.path() / "cut.wav");
+    fs::remove(dir_.path() / "cut.mkv");
+  }
 }
 
 }  // namespace
