@@ -158,7 +158,8 @@ TEST(CommandLineTest, GivenHelpTextWhenShownThenEveryOptionListedAlignedWithin80
   for (const frontends::ControlRow& row : frontends::Controls()) {
     std::string keys(row.keys);
     keys.erase(std::remove(keys.begin(), keys.end(), '`'), keys.end());
-    if (row.frontend != "any") EXPECT_NE(help.find("\n  " + keys), std::string::npos) << keys;
+    if (row.frontend == "any") continue;
+    EXPECT_NE(help.find("\n  " + keys), std::string::npos) << keys;
   }
 }
 

@@ -253,7 +253,7 @@ TEST_F(TerminalFrontendTest, GivenThePlayersKeysWhenPlayingThenThePauseTheSeekTh
   const int seconds = std::stoi(shown.substr(0, shown.find(':'))) * 60 + std::stoi(shown.substr(shown.find(':') + 1));
 
   Tmux("send-keys Right");
-  char later[16];
+  char later[32];
   std::snprintf(later, sizeof later, "%d:%02d / 4:11", (seconds + 5) / 60, (seconds + 5) % 60);
   EXPECT_TRUE(WaitUntil([&] { return Tmux("capture-pane -p").find(later) != std::string::npos; }, 5s))
       << "not " << later << ":\n" << Tmux("capture-pane -p");
