@@ -160,6 +160,7 @@ test('the title plays exactly, with sound, Esc ends on the farewell, and it play
   if (screenshot) await page.screenshot({ path: screenshot });
   await page.keyboard.press('s');
   await page.waitForFunction(() => document.getElementById('message').textContent === 'saved quorl-0001.png');
+  assert.deepEqual(await page.evaluate(() => window.quorl.savedPicture), [1600, 1200], 'square pixels at 4:3');
 
   const status = await page.evaluate(() => window.quorl);
   assert.equal(status.state, 'playing');
