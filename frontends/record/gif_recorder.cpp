@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <utility>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -70,7 +71,7 @@ class GifRecorder final : public Frontend {
     }
     if (frames_ == 0) {
       file_.Discard();
-      std::fprintf(stderr, "%s\n", NothingRecordedLine(file_.path()).c_str());
+      report_ = {session::Report::Kind::NotWritten, {NothingRecordedLine(file_.path())}};
       return platform::Verdict::GoOn();
     }
     const RecordingEnd end = HowRecordingEnded(run.reason, failed_);
@@ -84,16 +85,20 @@ class GifRecorder final : public Frontend {
         line += "; it stopped at the " + std::to_string(max_bytes_ / 1'000'000) +
                 " MB that a GIF may take (--seek and --until record a shorter clip)";
       }
-      std::fprintf(stderr, "%s\n", line.c_str());
+      report_ = {Written(end), {line}};
       if (failed_before || failure_line.empty()) return platform::Verdict::GoOn();
       return platform::Verdict::OutputFailed(failure_line);
     }
     file_.Discard();
     const std::string lost = CommitFailedLine(committed.error(), file_, seconds, end);
-    return platform::Verdict::OutputFailed(failure_line.empty() ? lost : failure_line + "\n" + lost);
+    report_ = {session::Report::Kind::NotWritten, {}};
+    if (!failure_line.empty()) report_.lines.push_back(failure_line);
+    report_.lines.push_back(lost);
+    return platform::Verdict::OutputFailed({});
   }
 
   void Close() override { file_.Discard(); }
+  session::Report TakeReport() override { return std::exchange(report_, {}); }
 
  private:
   platform::Verdict Failed() {
@@ -221,6 +226,7 @@ class GifRecorder final : public Frontend {
   bool stopped_ = false;
   bool failed_ = false;
   bool finished_ = false;
+  session::Report report_;
 };
 
 }  // namespace

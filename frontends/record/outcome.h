@@ -5,6 +5,7 @@
 
 #include "host/output_file.h"
 #include "platform/sink.h"
+#include "session/sink.h"
 
 namespace frontends {
 
@@ -24,6 +25,11 @@ std::string CommitFailedLine(const host::Failure& failure, const host::OutputFil
                              RecordingEnd end);
 // "quorl: nothing was recorded, demo.mkv not written".
 std::string NothingRecordedLine(const std::string& path);
+
+// The report's kind for a file that was given its name.
+inline session::Report::Kind Written(RecordingEnd end) {
+  return end == RecordingEnd::Complete ? session::Report::Kind::Written : session::Report::Kind::CutShort;
+}
 
 // Minutes, seconds and tenths: 1:02.5.
 std::string FormatDuration(double seconds);

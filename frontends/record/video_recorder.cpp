@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <utility>
 #include <cstring>
 #include <vector>
 
@@ -70,7 +71,7 @@ class VideoRecorder final : public Frontend {
     }
     if (frames_ == 0) {
       output_.Discard();
-      std::fprintf(stderr, "%s\n", NothingRecordedLine(output_.path()).c_str());
+      report_ = {session::Report::Kind::NotWritten, {NothingRecordedLine(output_.path())}};
       return failure_line.empty() ? platform::Verdict::GoOn() : platform::Verdict::OutputFailed(failure_line);
     }
     if (!failed_) {
@@ -87,13 +88,13 @@ class VideoRecorder final : public Frontend {
     // A .mkv that the disk stopped taking keeps its whole clusters.
     if (failed_) {
       if (const std::optional<double> kept = output_.KeepWhatFitted()) {
-        std::fprintf(stderr, "%s\n", RecordingLine(output_.file(), *kept, RecordingEnd::WriteFailed).c_str());
+        report_ = {session::Report::Kind::CutShort, {RecordingLine(output_.file(), *kept, RecordingEnd::WriteFailed)}};
         if (failed_before || failure_line.empty()) return platform::Verdict::GoOn();
         return platform::Verdict::OutputFailed(failure_line);
       }
     }
     if (output_.Finish(end == RecordingEnd::Complete ? host::Ending::Complete : host::Ending::CutShort)) {
-      std::fprintf(stderr, "%s\n", RecordingLine(output_.file(), seconds, end).c_str());
+      report_ = {Written(end), {RecordingLine(output_.file(), seconds, end)}};
       if (failed_before || failure_line.empty()) return platform::Verdict::GoOn();
       return platform::Verdict::OutputFailed(failure_line);
     }
@@ -101,7 +102,7 @@ class VideoRecorder final : public Frontend {
     if (failure_line.empty() && !failed_before) failure_line = output_.error();
     // The trailer that no longer fitted: the clusters before it still do.
     if (const std::optional<double> kept = output_.KeepWhatFitted()) {
-      std::fprintf(stderr, "%s\n", RecordingLine(output_.file(), *kept, RecordingEnd::WriteFailed).c_str());
+      report_ = {session::Report::Kind::CutShort, {RecordingLine(output_.file(), *kept, RecordingEnd::WriteFailed)}};
       return platform::Verdict::OutputFailed(failure_line);
     }
     output_.Discard();
@@ -112,10 +113,12 @@ class VideoRecorder final : public Frontend {
         : end == RecordingEnd::Complete
             ? driver::Printable(holder) + " holds the whole recording (" + FormatDuration(seconds) + ")"
             : driver::Printable(holder) + " holds the first " + FormatDuration(seconds);
-    return platform::Verdict::OutputFailed(failure_line.empty() ? "quorl: " + lost : failure_line + "; " + lost);
+    report_ = {session::Report::Kind::NotWritten, {failure_line.empty() ? "quorl: " + lost : failure_line + "; " + lost}};
+    return platform::Verdict::OutputFailed({});
   }
 
   void Close() override { output_.Discard(); }
+  session::Report TakeReport() override { return std::exchange(report_, {}); }
 
  private:
   platform::Verdict Failed() {
@@ -160,6 +163,7 @@ class VideoRecorder final : public Frontend {
   std::uint64_t frames_ = 0;
   bool failed_ = false;
   bool finished_ = false;
+  session::Report report_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <limits>
 #include <vector>
 
@@ -46,7 +47,7 @@ class WavRecorder final : public Frontend {
     finished_ = true;
     if (frames_ == 0) {
       file_.Discard();
-      std::fprintf(stderr, "%s\n", NothingRecordedLine(file_.path()).c_str());
+      report_ = {session::Report::Kind::NotWritten, {NothingRecordedLine(file_.path())}};
       return platform::Verdict::GoOn();
     }
     // A failure during the run has been reported already; one found now has not.
@@ -61,14 +62,16 @@ class WavRecorder final : public Frontend {
     host::Status committed = file_.WriteAt(0, header);
     if (committed) committed = file_.Commit(end == RecordingEnd::Complete ? host::Ending::Complete : host::Ending::CutShort);
     if (committed) {
-      std::fprintf(stderr, "%s\n", RecordingLine(file_, seconds, end).c_str());
+      report_ = {Written(end), {RecordingLine(file_, seconds, end)}};
       return verdict;
     }
     file_.Discard();
-    return verdict.Join(platform::Verdict::OutputFailed(CommitFailedLine(committed.error(), file_, seconds, end)));
+    report_ = {session::Report::Kind::NotWritten, {CommitFailedLine(committed.error(), file_, seconds, end)}};
+    return verdict.Join(platform::Verdict::OutputFailed({}));
   }
 
   void Close() override { file_.Discard(); }
+  session::Report TakeReport() override { return std::exchange(report_, {}); }
 
  private:
   platform::Verdict Flush() {
@@ -105,6 +108,7 @@ class WavRecorder final : public Frontend {
   std::uint64_t frames_ = 0;
   bool failed_ = false;
   bool finished_ = false;
+  session::Report report_;
 };
 
 }  // namespace

@@ -390,7 +390,11 @@ Status WriteWholeFile(const std::string& path, std::span<const std::uint8_t> byt
   OutputFile file;
   if (Status created = file.Create(path, NameClaim::NoClaim); !created) return created;
   if (Status written = file.Write(bytes); !written) return written;
-  return file.Commit();
+  Status committed = file.Commit();
+  // A file written whole at once is written again more cheaply than kept
+  // under its temporary name.
+  if (!committed && !file.committed_path().empty()) ::unlink(file.committed_path().c_str());
+  return committed;
 }
 
 }  // namespace host

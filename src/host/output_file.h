@@ -113,7 +113,8 @@ Status CheckOutputName(const std::string& path);
 // name.
 bool SameFile(const std::string& a, const std::string& b);
 
-// Writes a whole file through an OutputFile (unclaimed).
+// Writes a whole file through an OutputFile (unclaimed); nothing of it is
+// left when it cannot be given its name.
 Status WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace host

@@ -24,7 +24,10 @@ struct RunOutputs {
 
 // Each file's name can be made (CheckOutputName), no two outputs name one
 // file, none is the font, and the dump directory can take the dumps
-// (CheckDumpDirectory). The failure's line names the option.
+// (CheckDumpDirectory). The failure's line names the option. Creates
+// nothing, but for a missing dump directory that a recording goes into:
+// the recording's file is made before the run, so its directory is made
+// here.
 Status CheckRunOutputs(const RunOutputs& outputs);
 
 }  // namespace host

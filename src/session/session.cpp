@@ -411,9 +411,10 @@ int Session::End(driver::RunOutcome ending, const std::string& hint) {
     for (const std::string& line : sink->TakeReport().lines) ErrorLine(line);
   }
   if (finished.kind == platform::Verdict::Kind::OutputFailed) {
-    for (std::size_t at = 0; at <= finished.message.size();) {
+    // A sink that reported its failure says nothing more here.
+    for (std::size_t at = 0; at < finished.message.size();) {
       const std::size_t end = std::min(finished.message.find('\n', at), finished.message.size());
-      ErrorLine(finished.message.substr(at, end - at));
+      if (end > at) ErrorLine(finished.message.substr(at, end - at));
       at = end + 1;
     }
     if (ending.reason == platform::EndReason::Completed) ending.exit_code = driver::kExitOutputFailure;

@@ -313,6 +313,8 @@ TEST(OutputsTest, GivenWhatStandsAtTheNamesWhenRunThenExitMessageAndEveryFileAsP
        {{"x.wav", State::Absent}}},
       Case{"a run that dumps nothing makes no dump directory", nullptr, Join(kFast, {"--dump=new", "-?"}), 1, "",
        {{"new", State::Absent}}},
+      Case{"a recording into the dump directory that is still to be made", nullptr,
+       Join(kFast, {"--dump=new", "--wav=new/x.wav"}), 0, "wrote new/x.wav", {{"new/x.wav", State::WholeWav}}},
       Case{"a run refused for its recording makes no dump directory", nullptr,
        Join(kFast, {"--dump=new", "--wav=missing/x.wav"}), 2, "missing/x.wav", {{"new", State::Absent}}},
       Case{"a picture that cannot be compressed fails the run and leaves no empty PNG", nullptr,

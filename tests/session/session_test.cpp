@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/pass.h"
@@ -276,6 +277,60 @@ TEST(SessionTest, GivenNoFixedClockWhenSeekingBackThenTheRunIsPlayedAgainAsItWas
   run.End(run.Play(), {});
   ASSERT_TRUE(landing.has_value());
   EXPECT_EQ(probe->kept.at(*landing), probe->kept.at(back_to));
+}
+
+}  // namespace
+
+namespace {
+
+// A recorder's say at the end: its report, and whether its file failed.
+class Reporter final : public session::Sink {
+ public:
+  Reporter(session::Report report, bool fails) : report_(std::move(report)), fails_(fails) {}
+  platform::Verdict OnFrame(const platform::Frame&) override { return platform::Verdict::GoOn(); }
+  platform::Verdict OnEnd(const platform::RunEnd&) override {
+    return fails_ ? platform::Verdict::OutputFailed({}) : platform::Verdict::GoOn();
+  }
+  session::Report TakeReport() override { return std::exchange(report_, {}); }
+
+ private:
+  session::Report report_;
+  bool fails_ = false;
+};
+
+// The end prints the run's line, then every sink's report in the sinks'
+// order, once; a file that could not be written fails a completed run.
+TEST(SessionTest, GivenRecordersThatReportWhenTheRunEndsThenTheirLinesComeInTheirOrderAndAFailureGivesThree) {
+  using Kind = session::Report::Kind;
+  struct Case {
+    bool second_fails;
+    platform::EndReason reason;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {false, platform::EndReason::Completed, 0},
+      {true, platform::EndReason::Completed, 3},
+      {true, platform::EndReason::BrokenInto, platform::kExitBreak},
+  };
+  for (const Case& c : cases) {
+    session::SessionConfig config = Config("max", false);
+    config.until = driver::ParseTarget("greetings");
+    session::Session run(std::move(config));
+    run.Add(std::make_unique<Reporter>(session::Report{Kind::Written, {"quorl: wrote a.mkv (0:38.0)"}}, false));
+    run.Add(std::make_unique<Reporter>(session::Report{c.second_fails ? Kind::NotWritten : Kind::Written,
+                                                       {"quorl: the second", "quorl: its second line"}},
+                                       c.second_fails));
+    driver::RunOutcome ending = run.Play();
+    ending.reason = c.reason;
+    ending.exit_code = c.reason == platform::EndReason::Completed ? 0 : platform::kExitBreak;
+    ending.line = c.reason == platform::EndReason::BrokenInto ? "quorl: why it ended" : "";
+    testing::internal::CaptureStderr();
+    const int exit_code = run.End(ending, {});
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(exit_code, c.exit_code);
+    const std::string lines = "quorl: wrote a.mkv (0:38.0)\nquorl: the second\nquorl: its second line\n";
+    EXPECT_EQ(said, (ending.line.empty() ? "" : ending.line + "\n") + lines);
+  }
 }
 
 }  // namespace

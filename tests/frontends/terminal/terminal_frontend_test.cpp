@@ -67,10 +67,11 @@ class TerminalFrontendTest : public ::testing::Test {
     Tmux("new-session -d -x 100 -y 40 \"" + script + "\"");
   }
   // An interactive shell with job control in the pane, where the test
-  // types the command line as a user would.
+  // types the command line as a user would; its history stays in the
+  // scratch directory.
   void StartShell() {
-    Tmux("new-session -d -x 100 -y 40 \"cd " + dir_.path().string() +
-         " && env -u DISPLAY -u WAYLAND_DISPLAY bash --norc --noprofile -i\"");
+    Tmux("new-session -d -x 100 -y 40 \"cd " + dir_.path().string() + " && env -u DISPLAY -u WAYLAND_DISPLAY HISTFILE=" +
+         (dir_.path() / "history").string() + " bash --norc --noprofile -i\"");
     ASSERT_TRUE(WaitUntil([&] { return Screen().find("$") != std::string::npos ||
                                        Screen().find("#") != std::string::npos; }, 10s));
   }

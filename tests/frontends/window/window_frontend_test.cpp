@@ -62,6 +62,34 @@ TEST_F(WindowTest, GivenARunningWindowWhenF12ThenEscThenAScreenshotIsSavedAndThe
   EXPECT_NE(result.err.find("saved quorl-0002.png"), std::string::npos) << result.err;
 }
 
+// F12 shares the dumps' PNG encoder: a picture that cannot be compressed
+// (zlib's compress2 failing, as without memory) is said in one line, and no
+// file is left, and the run goes on.
+TEST_F(WindowTest, GivenACompressorThatFailsWhenF12ThenOneLineSaysSoAndNoFileIsLeft) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' runtime must be the first library loaded";
+#endif
+  if (!ToolAvailable("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  std::filesystem::create_directories(dir_.path());
+  auto quorl = StartQuorl({"--start-at=walk", "--speed=max", "--frontend=window", "--scale=1"},
+                          {std::string("LD_PRELOAD=") + QUORL_FAILING_COMPRESS});
+  std::this_thread::sleep_for(1500ms);
+  const std::string keys = "xdotool search --name quorl windowfocus --sync key ";
+  ASSERT_EQ(OnDisplay(keys + "F12"), 0);
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(quorl->Running()) << "a failed screenshot does not end the run";
+  ASSERT_EQ(OnDisplay(keys + "Escape"), 0);
+  const auto result = quorl->Wait(3s);
+  EXPECT_EQ(result.exit_code, 255);
+  EXPECT_NE(result.err.find("quorl: cannot save a screenshot: cannot compress the picture: out of memory\n"),
+            std::string::npos)
+      << result.err;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    EXPECT_NE(entry.path().extension(), ".png") << "no PNG without its picture";
+    EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+  }
+}
+
 TEST_F(WindowTest, GivenARunningWindowWhenCtrlCThenTheRunEndsAtOnceWith255) {
   auto quorl = StartQuorl({"--start-at=walk", "--speed=max", "--frontend=window"});
   std::this_thread::sleep_for(1500ms);

@@ -75,8 +75,9 @@ TEST_F(WindowTest, GivenTheOffscreenDriverNamedByTheUserWhenNoDisplayExistsThenT
 
 // What a lost display leaves: the run ended as a break, each recording
 // completed as cut short and playable with no part file beside it, and
-// `line` of its own after the recordings'. Xlib's own handlers would print
-// their own lines and exit with 1, the code of the demo's help text.
+// `line` of its own before the recordings', as every run's end says why
+// first. Xlib's own handlers would print their own lines and exit with 1,
+// the code of the demo's help text.
 void ExpectEndedAsABreak(const testing_support::ProgramResult& result, const fs::path& directory,
                          const std::vector<std::string>& recordings, const std::string& line) {
   EXPECT_EQ(result.exit_code, 255);
@@ -90,7 +91,7 @@ void ExpectEndedAsABreak(const testing_support::ProgramResult& result, const fs:
       EXPECT_FALSE(testing_support::FrameDigests(directory / recording).empty()) << recording << " is not playable";
     }
   }
-  EXPECT_TRUE(result.err.ends_with("\n" + line + "\n")) << result.err;
+  EXPECT_TRUE(result.err.starts_with(line + "\n")) << result.err;
   EXPECT_EQ(LineCount(result.err), recordings.size() + 1) << result.err;
 }
 
