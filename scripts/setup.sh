@@ -8,8 +8,8 @@
 #   test   the tests and benchmarks: the page's layer, GoogleTest, Google
 #          Benchmark, Xvfb, openbox, tmux, xdotool, ImageMagick, the ffmpeg
 #          tools, man, lintian, the desktop-file and AppStream validators,
-#          Chromium and the browser test's npm packages, PulseAudio,
-#          stress-ng (the sound measured under load)
+#          Chromium, Firefox ESR and the browser test's npm packages,
+#          PulseAudio, stress-ng (the sound measured under load)
 #   check  the analysers: cppcheck, clang (the fuzzers)
 set -euo pipefail
 
@@ -25,7 +25,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg xvfb x11-apps x11-utils openbox xdotool imagemagick tmux
   man-db lintian desktop-file-utils appstream
-  chromium
+  chromium firefox-esr
   pulseaudio pulseaudio-utils stress-ng
 )
 check_packages=(cppcheck clang)
@@ -43,8 +43,8 @@ esac
 # A Node that brings its own npm conflicts with Debian's npm package.
 if [ "$layer" != run ] && ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
 
-# The browser test drives Debian's Chromium through puppeteer-core from npm,
-# which brings no browser of its own.
+# The browser test drives Debian's Chromium and Firefox ESR through
+# puppeteer-core from npm, which brings no browser of its own.
 npm_install() {
   case "$layer" in test | check) ;; *) return 0 ;; esac
   local dir

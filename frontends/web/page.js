@@ -9,7 +9,9 @@
   // ride out a late frame on a busy page.
   const kMarginMs = 30;
   // How long the sound may take to start before the page plays silently.
-  const kSoundStartMs = 1500;
+  // The run's first picture comes at once; the clock then waits for the
+  // sound (at most this long), so that the jingle is heard from its start.
+  const kSoundStartMs = 3000;
   // The speaker silent this long, the sound chain is suspended until the
   // next tone; longer than the jingle's longest pause (50 retraces).
   const kIdleAfterMs = 1500;
@@ -35,10 +37,15 @@
   let run_started = false;
   let end_asked = false;
   let pending_click = null;
+  let sound_starting = null;  // the sound's start, until the run's clock waits for it
+  let waits = 0;
   let muted = false;
   let saved = 0;
   const shown_waiters = [];
-  const sound = { context: null, worklet: null, silent_samples: 0, active: false, resumed_at: null };
+  // node: the worklet once made; worklet: the same while this run plays through it.
+  const sound = {
+    setup: null, context: null, node: null, worklet: null, silent_samples: 0, active: false, resuming: null,
+  };
 
   function sleep(ms) { return new Promise((resolve) => setTimeout(resolve, ms)); }
   // One turn of the event loop, without the clamping of nested timers.
@@ -51,13 +58,35 @@
   }
   function shown() { return new Promise((resolve) => shown_waiters.push(resolve)); }
 
+  // Holds the run's clock while the sound is being started or resumed (at
+  // most kSoundStartMs), so that the next tone is not late against its
+  // picture; true when it held.
+  async function HoldForSound() {
+    let held = false;
+    // The sound's first start waits for the run's first picture.
+    if (waits >= 2 && sound_starting !== null) {
+      await sound_starting;
+      sound_starting = null;
+      held = true;
+    }
+    if (sound.resuming !== null) {
+      await Promise.race([sound.resuming, sleep(kSoundStartMs)]);
+      sound.resuming = null;
+      held = true;
+    }
+    return held;
+  }
+
   async function waitUntil(due_ms, emulated_ms) {
     let flags = 0;
     await nextTask();
-    for (;;) {
+    ++waits;
+    if (await HoldForSound()) flags |= C.waitWasPaused;
+    while ((flags & C.waitWasPaused) === 0) {
       if (document.hidden) {
         flags |= C.waitWasPaused;
         await shown();
+        await HoldForSound();
         break;
       }
       const left_ms = due_ms - performance.now();
@@ -90,15 +119,14 @@
     sound.worklet.port.postMessage(block, [block.buffer]);
   }
 
-  // Resumes the suspended chain; the silence queued ahead of the first
-  // samples is cut by the time that the resuming took, so the tone is not late.
+  // Resumes the suspended chain; the run's clock waits for it (HoldForSound).
+  function Resume() {
+    sound.resuming = sound.context.resume().catch(() => {});
+  }
+
   function Wake() {
     sound.active = true;
-    const asked_ms = performance.now();
-    sound.context.resume().then(() => {
-      const taken = Math.round(((performance.now() - asked_ms) * C.sampleRateHz) / 1000);
-      if (sound.active && taken > 0) sound.worklet.port.postMessage({ skip: taken });
-    }, () => {});
+    Resume();
   }
 
   function Redraw() {
@@ -111,21 +139,30 @@
 
   Module.quorlPage = { waitUntil, sound: Sound, viewChanged: Redraw, endAsked: () => end_asked };
 
-  // Starts the sound chain; resolves true once it runs, false when it cannot.
-  async function StartSound() {
+  // Starts the sound chain; resolves true once it runs, false when muted.
+  // attempt.given_up, set when it came too late, leaves the chain unused.
+  async function StartSound(attempt) {
     if (Module._quorl_muted()) return false;
-    if (sound.context === null) {
+    // Made once, on the first run's click; a later run waits for the same.
+    if (sound.setup === null) {
       sound.context = new AudioContext({ sampleRate: C.sampleRateHz, latencyHint: 'interactive' });
       sound.context.onstatechange = () => { status.audioState = sound.context.state; };
       const frame_samples = Math.round((C.sampleRateHz * C.frameRateDen) / C.frameRateNum);
       const margin_samples = Math.round((kMarginMs * C.sampleRateHz) / 1000);
-      const worklet = await QuorlSpeakerNode(sound.context, margin_samples, frame_samples);
-      worklet.port.onmessage = (event) => { status.audioPeak = Math.max(status.audioPeak, event.data); };
-      sound.worklet = worklet;
+      sound.setup = QuorlSpeakerNode(sound.context, margin_samples, frame_samples).then((node) => {
+        node.port.onmessage = (event) => { status.audioPeak = Math.max(status.audioPeak, event.data); };
+        sound.node = node;
+      });
     }
-    sound.worklet.port.postMessage('reset');
+    await sound.setup;
+    sound.node.port.postMessage('reset');
     await sound.context.resume();
     status.audioState = sound.context.state;
+    if (attempt.given_up) {
+      sound.context.suspend();
+      return false;
+    }
+    sound.worklet = sound.node;
     sound.active = true;
     sound.silent_samples = 0;
     return true;
@@ -134,20 +171,23 @@
   // The sound, within kSoundStartMs: a device that never opens, or a
   // browser whose promise never settles, leaves the run silent, never waiting.
   async function StartSoundInTime() {
+    sound.worklet = null;
+    sound.active = false;
+    const attempt = { given_up: false };
     let timer = null;
     const late = new Promise((resolve) => { timer = setTimeout(() => resolve('late'), kSoundStartMs); });
     let outcome = null;
     try {
-      outcome = await Promise.race([StartSound(), late]);
+      outcome = await Promise.race([StartSound(attempt), late]);
     } catch (error) {
       outcome = error;
     }
     clearTimeout(timer);
     if (outcome === true || outcome === false) return;
-    sound.worklet = null;
-    sound.active = false;
+    attempt.given_up = true;
     const why = outcome === 'late' ? `the sound did not start within ${kSoundStartMs / 1000} s`
-                                   : String(outcome && outcome.message || outcome);
+                                   : String((outcome && outcome.message) || outcome);
+    status.audioState = 'silent';
     message.textContent = 'playing silently: ' + why;
     console.warn('quorl: playing silently: ' + why);
   }
@@ -297,7 +337,8 @@
     ++status.runs;
     overlay.hidden = true;
     message.textContent = '';
-    await StartSoundInTime();
+    waits = 0;
+    sound_starting = StartSoundInTime();
     status.state = 'playing';
     const running = Module.ccall('quorl_run', 'number', [], [], { async: true });
     Module.quorlControls.runStarted();
@@ -310,7 +351,7 @@
     ShowOverlay('play again');
     if (sound.worklet !== null) {
       setTimeout(() => {
-        if (status.state !== 'ended') return;
+        if (status.state !== 'ended' || sound.worklet === null) return;
         sound.active = false;
         sound.worklet.port.postMessage('reset');
         sound.context.suspend();
@@ -352,7 +393,7 @@
     if (sound.context !== null && document.hidden && sound.active) sound.context.suspend();
     if (document.hidden) return;
     if (sound.worklet !== null) sound.worklet.port.postMessage('reset');
-    if (sound.context !== null && sound.active) sound.context.resume();
+    if (sound.context !== null && sound.active) Resume();
     shown_waiters.splice(0).forEach((resolve) => resolve());
   });
   document.addEventListener('keydown', OnKey);

@@ -1,9 +1,8 @@
 // The speaker's audio worklet, built into quorl.js before the page's script:
 // QuorlSpeakerNode(context, margin, frame) loads the processor below from a
 // blob and returns its node, connected to the context's output. The node's
-// port takes each frame's samples (Int16Array), 'reset', and { skip: N }
-// (drop up to N samples of the silence queued ahead of the first frame's),
-// and reports the loudest sample played about four times a second.
+// port takes each frame's samples (Int16Array) and 'reset', and reports the
+// loudest sample played about four times a second.
 
 // The processor runs in the audio thread: a queue of the frames' samples,
 // topped up with silence when it runs dry and trimmed or stretched by one
@@ -17,7 +16,6 @@ function SpeakerProcessor() {
       this.blocks = [];
       this.offset = 0;
       this.level = 0;
-      this.lead = 0;  // samples of the margin's silence still ahead
       this.peak = 0;
       this.since_report = 0;
       this.port.onmessage = (event) => this.take(event.data);
@@ -27,23 +25,9 @@ function SpeakerProcessor() {
         this.blocks = [];
         this.offset = 0;
         this.level = 0;
-        this.lead = 0;
         return;
       }
-      if (block.skip !== undefined) {
-        const cut = Math.min(block.skip, this.lead);
-        if (cut > 0) {
-          this.blocks[0] = this.blocks[0].subarray(this.offset + cut);
-          this.offset = 0;
-          this.level -= cut;
-          this.lead -= cut;
-        }
-        return;
-      }
-      if (this.level === 0) {
-        this.push(new Int16Array(this.margin));
-        this.lead = this.margin;
-      }
+      if (this.level === 0) this.push(new Int16Array(this.margin));
       if (this.level > this.margin + this.frame / 2 && block.length > 1) {
         block = block.subarray(0, block.length - 1);
       } else if (this.level < this.margin / 2 && block.length > 0) {
@@ -66,7 +50,6 @@ function SpeakerProcessor() {
           const block = this.blocks[0];
           sample = block[this.offset++] / 32768;
           --this.level;
-          if (this.lead > 0) --this.lead;
           if (this.offset >= block.length) {
             this.blocks.shift();
             this.offset = 0;
