@@ -132,11 +132,6 @@ int main(int argc, char** argv) {
   });
   driver::RunOutcome ending = run.Play();
   frontends::SetAbruptEnd(nullptr);
-  std::string hint;
-  if (font_missing) {
-    hint = frontends::FontNotFoundHint(dos_directory);
-  } else if (ending.fault) {
-    hint = frontends::FontHint(dos_directory.directory, *ending.fault, ending.exit_code);
-  }
+  const std::string hint = frontends::RunHint(dos_directory, font_missing, ending);
   return run.End(std::move(ending), hint);
 }

@@ -62,11 +62,17 @@ void SilenceAlsaErrors() {
   if (set != nullptr) set(&SayNothing);
 }
 
+// On the device's thread.
+void FillFromQueue(void* queue, Uint8* stream, int bytes) {
+  static_cast<PlayQueue*>(queue)->Pull(
+      std::span(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(bytes) / sizeof(std::int16_t)));
+}
+
 std::string NoDeviceLine() { return std::string("quorl: no audio device (") + SDL_GetError() + "); playing silently"; }
 
 }  // namespace
 
-SpeakerAudio::SpeakerAudio(bool mute) : synth_(kSampleRateHz) {
+SpeakerAudio::SpeakerAudio(bool mute) : queue_(kMostQueuedSamples + kSampleRateHz / 10), synth_(kSampleRateHz) {
   if (mute) return;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SilenceAlsaErrors();
@@ -85,6 +91,8 @@ SpeakerAudio::SpeakerAudio(bool mute) : synth_(kSampleRateHz) {
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 1;
   wanted.samples = kDeviceBufferSamples;
+  wanted.callback = &FillFromQueue;
+  wanted.userdata = &queue_;
   SDL_AudioSpec got{};
   device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
   if (device_ == 0) {
@@ -102,7 +110,6 @@ SpeakerAudio::SpeakerAudio(bool mute) : synth_(kSampleRateHz) {
 
 void SpeakerAudio::Close() {
   if (device_ == 0) return;
-  SDL_ClearQueuedAudio(device_);
   SDL_CloseAudioDevice(device_);
   device_ = 0;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -116,14 +123,11 @@ void SpeakerAudio::Resume() {
   if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
 }
 
-std::uint32_t SpeakerAudio::Queued() const {
-  return static_cast<std::uint32_t>(SDL_GetQueuedAudioSize(device_) / sizeof(std::int16_t));
-}
+std::uint32_t SpeakerAudio::Queued() const { return queue_.Queued(); }
 
 void SpeakerAudio::QueueSilence(std::uint32_t samples) {
   silence_.assign(samples, 0);
-  SDL_QueueAudio(device_, silence_.data(), static_cast<std::uint32_t>(silence_.size() * sizeof(std::int16_t)));
-  silence_queued_ += samples;
+  silence_queued_ += static_cast<std::uint32_t>(queue_.Push(silence_));
 }
 
 void SpeakerAudio::WaitUntilPlaying() {
@@ -141,14 +145,15 @@ void SpeakerAudio::WaitUntilPlaying() {
     if (Queued() < kSilenceAheadBuffers / 2 * buffer_samples_) QueueSilence(kSilenceAheadBuffers / 2 * buffer_samples_);
     std::this_thread::sleep_for(kDeviceStartPoll);
   }
-  SDL_ClearQueuedAudio(device_);
+  queue_.Clear();
 }
 
 void SpeakerAudio::Queue(const std::vector<std::int16_t>& block) {
   const std::uint32_t queued = Queued();
   if (queued > kMostQueuedSamples) return;
   const bool silent = std::all_of(block.begin(), block.end(), [](std::int16_t s) { return s == 0; });
-  const QueuePlan plan = keeper_->Plan(queued, static_cast<std::uint32_t>(block.size()), silent);
+  const QueuePlan plan =
+      keeper_->Plan(queued, static_cast<std::uint32_t>(block.size()), silent, queue_.TakeShortfall());
   if (plan.silence_before > 0) QueueSilence(plan.silence_before);
   const std::vector<std::int16_t>* data = &block;
   if (plan.stretch != 0) {
@@ -156,7 +161,7 @@ void SpeakerAudio::Queue(const std::vector<std::int16_t>& block) {
     data = &adjusted_;
   }
   const std::size_t kept = data->size() - plan.left_out;
-  if (kept > 0) SDL_QueueAudio(device_, data->data(), static_cast<std::uint32_t>(kept * sizeof(std::int16_t)));
+  if (kept > 0) queue_.Push(std::span(data->data(), kept));
 }
 
 SpeakerAudio::~SpeakerAudio() { Close(); }

@@ -2,9 +2,12 @@
 // Plays the speaker through the host's audio device in real time.
 //
 // The demo thread renders each frame's sound as the frame arrives, before
-// the front end sleeps until the frame's instant, and queues it; a
-// QueueKeeper keeps the queue at its level (a frame, a device buffer and a
-// margin), slaved to the pacing clock. The device is opened with the front
+// the front end sleeps until the frame's instant, and queues it in a
+// PlayQueue, which the device's thread (one that SDL runs at the highest
+// priority the system grants) empties without ever waiting for the demo
+// thread. A QueueKeeper keeps the queue at its level (a frame, a device
+// buffer and a margin), slaved to the pacing clock, and takes the lateness
+// of a hole out of the next silence. The device is opened with the front
 // end and fed silence, and the first played frame waits for it to play, so
 // that a device that is slow to start delays the demo rather than its sound.
 // With no device, or --mute, it is silent. Only quorl-sdl.so and the tests
@@ -16,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+#include "audio/play_queue.h"
 #include "audio/queue_keeper.h"
 #include "audio/sound_output.h"
 #include "audio/speaker_synth.h"
@@ -44,6 +48,7 @@ class SpeakerAudio final : public SoundOutput {
   void WaitUntilPlaying();
   void Queue(const std::vector<std::int16_t>& block);
 
+  PlayQueue queue_;
   std::uint32_t device_ = 0;
   std::uint32_t buffer_samples_ = 0;
   std::optional<QueueKeeper> keeper_;
