@@ -30,7 +30,8 @@ const std::vector<ControlRow>& Controls() {
        "START OF THE PASS"},
       {"window", "`f`, Alt+Enter", "fullscreen on and off", {{{K::F, A::Fullscreen}}}, false, "F", "FULLSCREEN"},
       {"window and terminal", "`s`, F12 in the window",
-       "saves the frame as `quorl-NNNN.png` (320\u00D7200, the DAC's colours) in the working directory",
+       "saves the frame as `quorl-NNNN.png` (1600\u00D71200, square pixels at 4:3, each screen pixel 5\u00D76, the "
+       "DAC's colours) in the working directory",
        {{{K::S, A::Screenshot}, {K::F12, A::Screenshot}}}, false, "S", "SAVE THE PICTURE"},
       {"window and terminal", "`m`", "mutes the sound, and brings it back", {{{K::M, A::Mute}}}, false, "M", "MUTE"},
       {"window and terminal", "`o`",
