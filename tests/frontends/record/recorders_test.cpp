@@ -216,6 +216,12 @@ TEST_F(RecordersTest, GivenAFullDiskWhenTheVideoOutgrowsItThenExitThreeAndNoPart
   if (fs::exists(disk_ / "full.mkv") && testing_support::MediaToolsPresent()) {
     EXPECT_GT(std::stoi(ProbeStream(disk_ / "full.mkv", "v:0", "nb_read_packets")), 0);
   }
+  // An MP4 needs its index, moved to the front at the end: none of it is kept.
+  const auto mp4 = RunProgram({"--frontend=headless", "--speed=max", "--record=disk/full.mp4"}, scratch_.path());
+  EXPECT_EQ(mp4.exit_code, 3);
+  EXPECT_NE(mp4.err.find("cannot write disk/full.mp4"), std::string::npos) << mp4.err;
+  EXPECT_NE(mp4.err.find("disk/full.mp4 not written"), std::string::npos) << mp4.err;
+  ExpectNoFile(disk_ / "full.mp4");
 }
 
 // A clip (--seek, --until) holds the frames of the same stretch of a whole
