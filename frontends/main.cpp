@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
   const std::size_t start_step =
       options.seek && options.seek->kind == driver::Target::Kind::Mark ? options.seek->step : 0;
   auto recorders = frontends::MakeRecorders(frontend_settings, start_step, options.speed,
-                                            kind == frontends::FrontendKind::Headless, error);
+                                            kind == frontends::FrontendKind::Headless, error, options.seek,
+                                            options.until);
   if (!recorders && !error.empty()) {
     if (frontend) frontend->Close();
     ErrorLine(error);
@@ -131,11 +132,6 @@ int main(int argc, char** argv) {
   });
   driver::RunOutcome ending = run.Play();
   frontends::SetAbruptEnd(nullptr);
-  std::string hint;
-  if (font_missing) {
-    hint = frontends::FontNotFoundHint(dos_directory);
-  } else if (ending.fault) {
-    hint = frontends::FontHint(dos_directory.directory, *ending.fault, ending.exit_code);
-  }
+  const std::string hint = frontends::RunHint(dos_directory, font_missing, ending);
   return run.End(std::move(ending), hint);
 }

@@ -46,15 +46,10 @@ step "test suite under the sanitizers"
 # The window tests with an SDL renderer run without leak detection: the GL
 # drivers that SDL loads and unloads again leave allocations that
 # LeakSanitizer reports from modules it can no longer name.
-<<<<<<< HEAD
-(cd "$out/sanitize" && ctest --output-on-failure -j "$jobs" -LE '^(soak|window)$')
+(cd "$out/sanitize" && ctest --output-on-failure -j "$jobs" -LE '^(soak|window|system)$')
 (cd "$out/sanitize" && ctest --output-on-failure -j "$jobs" -L '^window$' -E 'SDL_RENDER_DRIVER')
 (cd "$out/sanitize" && ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j "$jobs" -L '^window$' \
   -R 'SDL_RENDER_DRIVER')
-=======
-(cd "$out/sanitize" && ctest --output-on-failure -j "$jobs" -LE '^(soak|window|system)$')
-(cd "$out/sanitize" && ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j "$jobs" -L '^window$')
->>>>>>> main
 
 step "one full pass under the sanitizers"
 scratch=$(mktemp -d)

@@ -18,6 +18,9 @@ constexpr std::uint32_t kMarginSamples = kSampleRateHz / 100;
 constexpr std::uint32_t kToleranceMarginSamples = kSampleRateHz / 500;
 // A second of frames: a device that is late once is not a clock apart.
 constexpr std::uint32_t kStrayFrames = 70;
+// A host further behind than this has its pacing anchored again (Pacer):
+// what came before is no longer owed.
+constexpr std::uint32_t kMostOwedSamples = kSampleRateHz / 4;
 
 }  // namespace
 
@@ -37,14 +40,18 @@ std::uint32_t QueueKeeper::Level() const {
   return sorted[kHistory / 2];
 }
 
-QueuePlan QueueKeeper::Plan(std::uint32_t queued, std::uint32_t block_samples, bool silent) {
+QueuePlan QueueKeeper::Plan(std::uint32_t queued, std::uint32_t block_samples, bool silent, std::uint32_t shortfall) {
   QueuePlan plan;
   if (!started_ || queued == 0) {
-    started_ = true;
     plan.silence_before = start_samples_ - std::min(queued, start_samples_);
+    // A new start after the first is as late as its silence; holes before
+    // the first block are no lateness.
+    owed_ = started_ ? std::min(owed_ + shortfall + plan.silence_before, kMostOwedSamples) : 0;
+    started_ = true;
     Restart();
     return plan;
   }
+  owed_ = std::min(owed_ + shortfall, kMostOwedSamples);
   readings_[readings_taken_ % kHistory] = queued;
   ++readings_taken_;
   if (readings_taken_ < kHistory) return plan;
@@ -55,12 +62,20 @@ QueuePlan QueueKeeper::Plan(std::uint32_t queued, std::uint32_t block_samples, b
   if (!reference_) reference_ = std::min(level, start_samples_ + buffer_samples_);
   if (silent && level > *reference_ + kFrameSamples + tolerance_samples_) {
     plan.left_out = std::min(level - *reference_, block_samples);
+  } else if (silent && owed_ > 0 && queued > *reference_) {
+    // What the queue holds beyond its reference, as far as it is owed: the
+    // reading, not the level, as the sound was late from the hole on.
+    plan.left_out = std::min({owed_, queued - *reference_, block_samples});
+  }
+  if (plan.left_out > 0) {
+    owed_ -= std::min(owed_, plan.left_out);
     // The queue is that much shorter from now on.
     for (std::uint32_t& reading : readings_) reading -= std::min(reading, plan.left_out);
     stray_frames_ = 0;
     return plan;
   }
-  const bool high = level > *reference_ + tolerance_samples_;
+  // A level that a hole raised is no clock apart: the next silence brings it down.
+  const bool high = level > *reference_ + tolerance_samples_ && owed_ == 0;
   const bool low = level + tolerance_samples_ < *reference_;
   stray_frames_ = high || low ? stray_frames_ + 1 : 0;
   if (stray_frames_ >= kStrayFrames) plan.stretch = high ? -1 : 1;

@@ -19,7 +19,11 @@
 // - leaves out of a silent block what the queue holds more than a frame
 //   beyond its reference, as a device that started late or stalled leaves;
 // - starts again with silence where the device has taken everything (the
-//   host fell behind).
+//   host fell behind);
+// - counts what the device played in place of missing samples, and the
+//   silence of such a new start, as owed, and leaves that much out of the
+//   next silent blocks, as far as the queue holds more than its reference:
+//   the sound after a hole is back on its schedule.
 // It sees only numbers, so it is tested against a simulated device.
 
 #include <array>
@@ -46,9 +50,11 @@ class QueueKeeper {
   explicit QueueKeeper(std::uint32_t buffer_samples);
 
   // The plan for a block of `block_samples`, all of them zero when
-  // `silent`, arriving while the queue holds `queued` samples. The first
-  // block starts the queue; the queue is cleared before it.
-  QueuePlan Plan(std::uint32_t queued, std::uint32_t block_samples, bool silent);
+  // `silent`, arriving while the queue holds `queued` samples, after the
+  // device played `shortfall` samples in place of missing ones since the
+  // last block. The first block starts the queue; the queue is cleared
+  // before it.
+  QueuePlan Plan(std::uint32_t queued, std::uint32_t block_samples, bool silent, std::uint32_t shortfall = 0);
 
   std::uint32_t start_samples() const { return start_samples_; }
   // How far the level may stray from the reference before a correction.
@@ -66,6 +72,8 @@ class QueueKeeper {
   std::size_t readings_taken_ = 0;  // since the queue was last started or trimmed
   std::uint32_t stray_frames_ = 0;  // in a row, with the level away from the reference
   std::optional<std::uint32_t> reference_;
+  // Samples by which the sound runs behind its schedule.
+  std::uint32_t owed_ = 0;
 };
 
 }  // namespace frontends

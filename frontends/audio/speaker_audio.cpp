@@ -62,11 +62,17 @@ void SilenceAlsaErrors() {
   if (set != nullptr) set(&SayNothing);
 }
 
+// On the device's thread.
+void FillFromQueue(void* queue, Uint8* stream, int bytes) {
+  static_cast<PlayQueue*>(queue)->Pull(
+      std::span(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(bytes) / sizeof(std::int16_t)));
+}
+
 std::string NoDeviceLine() { return std::string("quorl: no audio device (") + SDL_GetError() + "); playing silently"; }
 
 }  // namespace
 
-SpeakerAudio::SpeakerAudio(bool mute) : synth_(kSampleRateHz) {
+SpeakerAudio::SpeakerAudio(bool mute) : queue_(kMostQueuedSamples + kSampleRateHz / 10), synth_(kSampleRateHz) {
   if (mute) return;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SilenceAlsaErrors();
@@ -85,6 +91,8 @@ SpeakerAudio::SpeakerAudio(bool mute) : synth_(kSampleRateHz) {
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 1;
   wanted.samples = kDeviceBufferSamples;
+  wanted.callback = &FillFromQueue;
+  wanted.userdata = &queue_;
   SDL_AudioSpec got{};
   device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
   if (device_ == 0) {
@@ -102,28 +110,69 @@ SpeakerAudio::SpeakerAudio(bool mute) : synth_(kSampleRateHz) {
 
 void SpeakerAudio::Close() {
   if (device_ == 0) return;
-  SDL_ClearQueuedAudio(device_);
+  Resume();
   SDL_CloseAudioDevice(device_);
   device_ = 0;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void SpeakerAudio::Hush() {
+  if (device_ == 0 || !anchored_ || hushed_) return;
+  hushed_ = true;
+  // The wave runs on for the fade from where the last frame left it, on a
+  // copy of the synthesis: the next frame heard takes up the speaker itself.
+  SpeakerSynth tail = synth_;
+  block_.clear();
+  tail.Render({}, rendered_until_ + 2 * platform::kTicksPerMs, block_);
+  gain_target_ = 0.0f;
+  ApplyGain(block_);
+  Queue(block_);
+}
+
 void SpeakerAudio::Pause() {
-  if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
+  if (device_ == 0) return;
+  Hush();
+  paused_ = true;
+}
+
+bool SpeakerAudio::Idle() {
+  if (device_ == 0 || device_stopped_) return true;
+  if (!paused_ || Queued() > 0) return false;
+  // Stopped only once it plays silence, so that stopping is never heard.
+  // Holding the device's lock keeps its thread asleep until Resume: a
+  // paused device's thread would go on waking for every buffer.
+  SDL_LockAudioDevice(device_);
+  device_stopped_ = true;
+  return true;
 }
 
 void SpeakerAudio::Resume() {
-  if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+  if (device_ == 0) return;
+  paused_ = false;
+  if (device_stopped_) SDL_UnlockAudioDevice(device_);
+  device_stopped_ = false;
 }
 
-std::uint32_t SpeakerAudio::Queued() const {
-  return static_cast<std::uint32_t>(SDL_GetQueuedAudioSize(device_) / sizeof(std::int16_t));
+void SpeakerAudio::SetMuted(bool muted) {
+  muted_ = muted;
+  if (!hushed_) gain_target_ = muted_ ? 0.0f : 1.0f;
 }
+
+void SpeakerAudio::ApplyGain(std::vector<std::int16_t>& block) {
+  constexpr float kStep = 1000.0f / kSampleRateHz;  // a millisecond from 0 to 1
+  if (gain_ == 1.0f && gain_target_ == 1.0f) return;
+  for (std::int16_t& sample : block) {
+    if (gain_ < gain_target_) gain_ = std::min(gain_target_, gain_ + kStep);
+    if (gain_ > gain_target_) gain_ = std::max(gain_target_, gain_ - kStep);
+    sample = static_cast<std::int16_t>(static_cast<float>(sample) * gain_);
+  }
+}
+
+std::uint32_t SpeakerAudio::Queued() const { return queue_.Queued(); }
 
 void SpeakerAudio::QueueSilence(std::uint32_t samples) {
   silence_.assign(samples, 0);
-  SDL_QueueAudio(device_, silence_.data(), static_cast<std::uint32_t>(silence_.size() * sizeof(std::int16_t)));
-  silence_queued_ += samples;
+  silence_queued_ += static_cast<std::uint32_t>(queue_.Push(silence_));
 }
 
 void SpeakerAudio::WaitUntilPlaying() {
@@ -141,14 +190,15 @@ void SpeakerAudio::WaitUntilPlaying() {
     if (Queued() < kSilenceAheadBuffers / 2 * buffer_samples_) QueueSilence(kSilenceAheadBuffers / 2 * buffer_samples_);
     std::this_thread::sleep_for(kDeviceStartPoll);
   }
-  SDL_ClearQueuedAudio(device_);
+  queue_.Clear();
 }
 
 void SpeakerAudio::Queue(const std::vector<std::int16_t>& block) {
   const std::uint32_t queued = Queued();
   if (queued > kMostQueuedSamples) return;
   const bool silent = std::all_of(block.begin(), block.end(), [](std::int16_t s) { return s == 0; });
-  const QueuePlan plan = keeper_->Plan(queued, static_cast<std::uint32_t>(block.size()), silent);
+  const QueuePlan plan =
+      keeper_->Plan(queued, static_cast<std::uint32_t>(block.size()), silent, queue_.TakeShortfall());
   if (plan.silence_before > 0) QueueSilence(plan.silence_before);
   const std::vector<std::int16_t>* data = &block;
   if (plan.stretch != 0) {
@@ -156,7 +206,7 @@ void SpeakerAudio::Queue(const std::vector<std::int16_t>& block) {
     data = &adjusted_;
   }
   const std::size_t kept = data->size() - plan.left_out;
-  if (kept > 0) SDL_QueueAudio(device_, data->data(), static_cast<std::uint32_t>(kept * sizeof(std::int16_t)));
+  if (kept > 0) queue_.Push(std::span(data->data(), kept));
 }
 
 SpeakerAudio::~SpeakerAudio() { Close(); }
@@ -166,19 +216,31 @@ void SpeakerAudio::OnFrame(const platform::Frame& frame) {
     SayIfFirstUsed(frame);
     return;
   }
-  if (frame.skipping) {
-    if (!frame.speaker.empty()) state_before_start_ = frame.speaker.back();
-    return;
-  }
   block_.clear();
   if (!anchored_) {
     anchored_ = true;
     WaitUntilPlaying();
     synth_.Anchor(frame.time);
-    if (state_before_start_) synth_.Render(std::span(&*state_before_start_, 1), frame.time, block_);
+  }
+  if (hushed_ || paused_) {
+    Resume();
+    hushed_ = false;
+    gain_target_ = muted_ ? 0.0f : 1.0f;
   }
   synth_.Render(frame.speaker, frame.time, block_);
+  rendered_until_ = frame.time;
+  ApplyGain(block_);
   Queue(block_);
+}
+
+void SpeakerAudio::Follow(const platform::Frame& frame) {
+  if (device_ == 0 || !anchored_) {
+    OnFrame(frame);
+    return;
+  }
+  block_.clear();
+  synth_.Render(frame.speaker, frame.time, block_);
+  rendered_until_ = frame.time;
 }
 
 std::unique_ptr<SoundOutput> OpenSdlAudio(bool mute) { return std::make_unique<SpeakerAudio>(mute); }

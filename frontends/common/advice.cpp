@@ -141,4 +141,10 @@ std::string FontHint(const std::string& dos_directory, platform::FaultSite fault
   return line;
 }
 
+std::string RunHint(const DosDirectoryChoice& dos_directory, bool font_missing, const driver::RunOutcome& ending) {
+  if (font_missing) return FontNotFoundHint(dos_directory);
+  if (ending.fault) return FontHint(dos_directory.directory, *ending.fault, ending.exit_code);
+  return {};
+}
+
 }  // namespace frontends

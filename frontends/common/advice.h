@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "common/command_line.h"
+#include "common/install_paths.h"
+#include "driver/driver.h"
 #include "platform/runtime.h"
 
 namespace frontends {
@@ -32,5 +34,9 @@ std::string HeadlessNotice(const CommandLine& line, const std::string& dos_direc
 // how to point elsewhere; "" otherwise. (After "File not found" the line
 // is FontNotFoundHint's, which names every place searched.)
 std::string FontHint(const std::string& dos_directory, platform::FaultSite fault, int error);
+
+// The hint after a run's end: where the font was looked for when the demo
+// found none, or what its fault at the font means; empty otherwise.
+std::string RunHint(const DosDirectoryChoice& dos_directory, bool font_missing, const driver::RunOutcome& ending);
 
 }  // namespace frontends

@@ -46,73 +46,131 @@ std::string DemoAuthor() {
 
 }  // namespace
 
-std::optional<VideoContainer> ContainerForPath(const std::string& path) {
+namespace {
+
+bool EndsWith(const std::string& path, std::string_view suffix) {
   const std::string lower = LowerCase(path);
-  const auto ends_with = [&](const std::string& suffix) {
-    return lower.size() > suffix.size() && lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0;
-  };
-  if (ends_with(".mp4")) return VideoContainer::Mp4;
-  if (ends_with(".mkv")) return VideoContainer::Matroska;
-  if (ends_with(".gif")) return VideoContainer::Gif;
-  return std::nullopt;
+  return lower.size() > suffix.size() && lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::unique_ptr<Frontend> OpenVideo(VideoContainer container, const std::string& path,
+                                    const FrontendSettings& options, std::string& error) {
+  VideoSettings video_settings;
+  video_settings.container = container;
+  video_settings.size =
+      options.record_size.value_or(container == VideoContainer::Mp4 ? kDefaultMp4Size : kDefaultLosslessSize);
+  video_settings.fps = options.record_fps;
+  video_settings.title = DemoTitle();
+  video_settings.author = DemoAuthor();
+  video_settings.encoder = std::string("quorl ") + QUORL_VERSION;
+  return MakeVideoRecorder(path, video_settings, error);
+}
+
+std::unique_ptr<Frontend> OpenMp4(const std::string& path, const FrontendSettings& options, std::string& error) {
+  return OpenVideo(VideoContainer::Mp4, path, options, error);
+}
+
+std::unique_ptr<Frontend> OpenMatroska(const std::string& path, const FrontendSettings& options, std::string& error) {
+  return OpenVideo(VideoContainer::Matroska, path, options, error);
+}
+
+std::unique_ptr<Frontend> OpenGif(const std::string& path, const FrontendSettings& options, std::string& error) {
+  if (options.record_size || options.record_fps != 0) {
+    error = std::string("quorl: --") + (options.record_size ? options.record_size_option : "record-fps") +
+            " shapes an MP4 or MKV: a GIF is always " + std::to_string(kGifWidth) + "x" +
+            std::to_string(kGifHeight) + " at " + std::to_string(kGifFps) + " frames a second";
+    return nullptr;
+  }
+  return MakeGifRecorder(path, error);
+}
+
+std::unique_ptr<Frontend> OpenWav(const std::string& path, const FrontendSettings&, std::string& error) {
+  return MakeWavRecorder(path, error);
+}
+
+// The recorders, one row each: the option that names the file, the ending
+// that chooses the row, and how it opens. The rows of one option are
+// tried in order; the recorders record in the order of the rows.
+struct RecorderRow {
+  std::string_view option;
+  std::string_view ending;
+  std::optional<VideoContainer> container;
+  std::unique_ptr<Frontend> (*open)(const std::string& path, const FrontendSettings& options, std::string& error);
+};
+
+constexpr RecorderRow kRecorders[] = {
+    {"record", ".mp4", VideoContainer::Mp4, OpenMp4},
+    {"record", ".mkv", VideoContainer::Matroska, OpenMatroska},
+    {"record", ".gif", VideoContainer::Gif, OpenGif},
+    {"wav", ".wav", std::nullopt, OpenWav},
+};
+
+const std::optional<std::string>& PathOf(const FrontendSettings& options, std::string_view option) {
+  return option == "wav" ? options.wav_path : options.record_path;
+}
+
+// "the name must end in .mp4, .mkv or .gif"
+std::string Endings(std::string_view option) {
+  std::vector<std::string_view> endings;
+  for (const RecorderRow& row : kRecorders) {
+    if (row.option == option) endings.push_back(row.ending);
+  }
+  std::string text = "the name must end in ";
+  for (std::size_t i = 0; i < endings.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == endings.size() ? " or " : ", ") + std::string(endings[i]);
+  }
+  return text;
+}
+
+const RecorderRow* RowFor(std::string_view option, const std::string& path) {
+  for (const RecorderRow& row : kRecorders) {
+    if (row.option == option && EndsWith(path, row.ending)) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<VideoContainer> ContainerForPath(const std::string& path) {
+  const RecorderRow* row = RowFor("record", path);
+  return row != nullptr ? row->container : std::nullopt;
 }
 
 std::unique_ptr<Frontend> MakeRecorders(const FrontendSettings& options, std::size_t start_step,
-                                        const std::string& speed, bool show_progress, std::string& error) {
+                                        const std::string& speed, bool show_progress, std::string& error,
+                                        const std::optional<driver::Target>& seek,
+                                        const std::optional<driver::Target>& until) {
   error.clear();
   if (!options.wav_path && !options.record_path) return nullptr;
-  std::optional<VideoContainer> container;
-  if (options.record_path) {
-    error = CheckOutputName("record", *options.record_path);
+  std::vector<std::pair<const RecorderRow*, std::string>> chosen;
+  for (const std::string_view option : {std::string_view("record"), std::string_view("wav")}) {
+    const std::optional<std::string>& path = PathOf(options, option);
+    if (!path) continue;
+    error = CheckOutputName(std::string(option), *path);
     if (!error.empty()) return nullptr;
-    container = ContainerForPath(*options.record_path);
-    if (!container) {
-      error = "quorl: bad value for --record: '" + driver::Printable(*options.record_path) +
-              "' (the name must end in .mp4, .mkv or .gif)";
+    const RecorderRow* row = RowFor(option, *path);
+    if (row == nullptr) {
+      error = "quorl: bad value for --" + std::string(option) + ": '" + driver::Printable(*path) + "' (" +
+              Endings(option) + ")";
       return nullptr;
     }
-    if (*container == VideoContainer::Gif && (options.record_size || options.record_fps != 0)) {
-      error = std::string("quorl: --") + (options.record_size ? options.record_size_option : "record-fps") +
-              " shapes an MP4 or MKV: a GIF is always " + std::to_string(kGifWidth) + "x" +
-              std::to_string(kGifHeight) + " at " + std::to_string(kGifFps) + " frames a second";
-      return nullptr;
-    }
+    chosen.emplace_back(row, *path);
   }
-  if (options.wav_path) {
-    error = CheckOutputName("wav", *options.wav_path);
-    if (!error.empty()) return nullptr;
-    if (options.record_path && host::SameFile(*options.wav_path, *options.record_path)) {
-      error = "quorl: --wav and --record name the same file '" + *options.wav_path + "'";
-      return nullptr;
-    }
+  if (options.wav_path && options.record_path && host::SameFile(*options.wav_path, *options.record_path)) {
+    error = "quorl: --wav and --record name the same file '" + *options.wav_path + "'";
+    return nullptr;
   }
 
   auto recorders = std::make_unique<TeeSink>();
   // First, so that the bar line is ended before the recorders' last lines.
   if (show_progress) {
-    recorders->Add(std::make_unique<ProgressReport>(start_step, speed, ::isatty(STDERR_FILENO) != 0, stderr));
+    recorders->Add(std::make_unique<ProgressReport>(start_step, speed, ::isatty(STDERR_FILENO) != 0, stderr,
+                                                    ClipOf(seek, until, speed)));
   }
-  if (options.record_path && *container == VideoContainer::Gif) {
-    auto gif = MakeGifRecorder(*options.record_path, error);
-    if (!gif) return nullptr;
-    recorders->Add(std::move(gif));
-  } else if (options.record_path) {
-    VideoSettings video_settings;
-    video_settings.container = *container;
-    video_settings.size = options.record_size.value_or(*container == VideoContainer::Mp4 ? kDefaultMp4Size
-                                                                                        : kDefaultLosslessSize);
-    video_settings.fps = options.record_fps;
-    video_settings.title = DemoTitle();
-    video_settings.author = DemoAuthor();
-    video_settings.encoder = std::string("quorl ") + QUORL_VERSION;
-    auto video = MakeVideoRecorder(*options.record_path, video_settings, error);
-    if (!video) return nullptr;
-    recorders->Add(std::move(video));
-  }
-  if (options.wav_path) {
-    auto wav = MakeWavRecorder(*options.wav_path, error);
-    if (!wav) return nullptr;
-    recorders->Add(std::move(wav));
+  for (const auto& [row, path] : chosen) {
+    auto recorder = row->open(path, options, error);
+    if (!recorder) return nullptr;
+    recorders->Add(std::move(recorder));
   }
   return recorders;
 }

@@ -94,12 +94,7 @@ int Main(int argc, char** argv) {
     run.Add(std::move(wav));
   }
   driver::RunOutcome ending = run.Play();
-  std::string hint;
-  if (font_missing) {
-    hint = frontends::FontNotFoundHint(dos_directory);
-  } else if (ending.fault) {
-    hint = frontends::FontHint(dos_directory.directory, *ending.fault, ending.exit_code);
-  }
+  const std::string hint = frontends::RunHint(dos_directory, font_missing, ending);
   return run.End(std::move(ending), hint);
 }
 

@@ -43,8 +43,9 @@ struct Outcome {
   int shrinks = 0;
   std::int64_t left_out = 0;
   int restarts = 0;
-  // Samples queued other than the blocks themselves since the start, with
-  // what was left out taken off: how far the sound moved from its schedule.
+  // Samples queued or played other than the blocks themselves since the
+  // start, with what was left out taken off: how far the sound moved from
+  // its schedule.
   std::int64_t moved = 0;
   std::uint32_t highest = 0;
 };
@@ -53,19 +54,28 @@ Outcome Simulate(const Simulation& simulation, std::int64_t frames) {
   QueueKeeper keeper(kBuffer);
   Outcome outcome;
   double queued = 0.0;
+  double shortfall = 0.0;
   const double pull_period = kBuffer / (1.0 + simulation.device_ppm * 1e-6);
   double next_pull = simulation.phase * pull_period;
   for (std::int64_t frame = 0; frame < frames; ++frame) {
     const double arrival = static_cast<double>(frame) * kFrameSamples + simulation.frame_late(frame);
     for (; next_pull < arrival && !simulation.device_late(arrival / kRateHz); next_pull += pull_period) {
       if (simulation.device_stalled(next_pull / kRateHz)) continue;
-      if (queued < kBuffer && frame > 0) ++outcome.underruns;
+      if (queued < kBuffer && frame > 0) {
+        ++outcome.underruns;
+        // Played as silence in place of what was missing: the sound moves.
+        const double missing = kBuffer - queued;
+        shortfall += missing;
+        outcome.moved += static_cast<std::int64_t>(missing);
+      }
       queued = std::max(0.0, queued - kBuffer);
     }
     const auto at = static_cast<double>(frame);
     const auto block = static_cast<std::uint32_t>(std::floor((at + 1) * kFrameSamples) - std::floor(at * kFrameSamples));
     const bool silent = simulation.silent(frame);
-    const QueuePlan plan = keeper.Plan(static_cast<std::uint32_t>(queued), block, silent);
+    const QueuePlan plan =
+        keeper.Plan(static_cast<std::uint32_t>(queued), block, silent, static_cast<std::uint32_t>(shortfall));
+    shortfall = 0.0;
     if (plan.silence_before > 0 && frame > 0) ++outcome.restarts;
     if (frame > 0) outcome.moved += plan.silence_before;
     outcome.moved += plan.stretch - static_cast<std::int64_t>(plan.left_out);
@@ -147,6 +157,20 @@ TEST(QueueKeeperTest, GivenAHostThatFallsBehindWhenTheDeviceRunsDryThenTheQueueS
   EXPECT_EQ(outcome.restarts, 1);
   QueueKeeper keeper(kBuffer);
   EXPECT_EQ(keeper.Plan(0, 0, true).silence_before, keeper.start_samples());
+}
+
+TEST(QueueKeeperTest, GivenAFrameLateEnoughForAHoleWhenSilenceComesThenTheLatenessIsLeftOutOfItAndTheSoundIsOnScheduleAgain) {
+  // 40 ms: the device finds the queue short; 60 ms: it takes everything and
+  // the queue starts again. Silence follows a little later, as in the jingle.
+  for (const double late_ms : {40.0, 60.0}) {
+    Simulation simulation;
+    simulation.frame_late = [=](std::int64_t frame) { return frame == 500 ? late_ms * kRateHz / 1000.0 : 0.0; };
+    simulation.silent = [](std::int64_t frame) { return frame >= 515 && frame < 565; };
+    const Outcome outcome = Simulate(simulation, 600);
+    EXPECT_GT(outcome.underruns, 0) << late_ms << " ms";
+    EXPECT_EQ(outcome.moved, 0) << late_ms << " ms";
+    EXPECT_EQ(outcome.shrinks + outcome.stretches, 0) << late_ms << " ms";
+  }
 }
 
 }  // namespace

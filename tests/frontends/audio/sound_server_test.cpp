@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/retrace.h"
 #include "support/child_process.h"
@@ -143,6 +144,9 @@ struct SinkCase {
   // two seconds ahead, and a stream that comes in then waits for that, as a
   // device that is slow to wake up would make it wait.
   bool sink_running_before = false;
+  // With every core kept busy beside it (stress-ng), several plays, each
+  // of which must hold: no play again for a busy host.
+  bool under_load = false;
 };
 
 void PrintTo(const SinkCase& sink, std::ostream* out) { *out << sink.name; }
@@ -222,30 +226,62 @@ void SpeakerAudioTest::PlayTitle(int attempt, JingleFigures& figures, int& under
 }
 
 INSTANTIATE_TEST_SUITE_P(Sinks, SpeakerAudioTest,
-                         ::testing::Values(SinkCase{"SlowToStart", false}, SinkCase{"AlreadyPlaying", true}),
+                         ::testing::Values(SinkCase{"SlowToStart", false}, SinkCase{"AlreadyPlaying", true},
+                                           SinkCase{"UnderLoad", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Every core busy with stress-ng's processor stressors, at the same
+// priority as the program, for as long as the object lives and at most
+// `longest`; stopped with it, the test passed or not.
+class CpuLoad {
+ public:
+  explicit CpuLoad(std::chrono::seconds longest) {
+    testing_support::ChildSetup setup;
+    setup.program = "stress-ng";
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    stress_ = std::make_unique<testing_support::ChildProcess>(
+        std::vector<std::string>{"--cpu", std::to_string(cores), "--timeout", std::to_string(longest.count()) + "s",
+                                 "--quiet"},
+        std::filesystem::temp_directory_path(), setup);
+  }
+  bool running() const { return stress_->Running(); }
+
+ private:
+  // Its destructor sends SIGTERM, on which stress-ng stops its workers.
+  std::unique_ptr<testing_support::ChildProcess> stress_;
+};
+
 TEST_P(SpeakerAudioTest, GivenTheTitleThroughASoundServerThenTheJingleIsHeardOnTimeWithoutGapsDriftOrPitchErrors) {
-  // A run in which the server itself found the stream empty measured a host
-  // too busy to feed it, not the program: that one is played again.
-  constexpr int kAttempts = 3;
+  // On an idle host, a run in which the server itself found the stream
+  // empty measured a host too busy to feed it, not the program: that one is
+  // played again. Under load every play counts.
+  const bool under_load = GetParam().under_load;
+  const int attempts = under_load ? 6 : 3;
   constexpr double kFrameMs = 1000.0 * platform::kFrameRateDen / platform::kFrameRateNum;
-  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+  std::optional<CpuLoad> load;
+  if (under_load) {
+    if (!testing_support::ToolAvailable("stress-ng")) GTEST_SKIP() << "stress-ng is not installed";
+    load.emplace(std::chrono::seconds(180));
+    // The stressors start.
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(load->running()) << "stress-ng did not start";
+  }
+  for (int attempt = 1; attempt <= attempts; ++attempt) {
     JingleFigures figures;
     int underruns = 0;
     PlayTitle(attempt, figures, underruns);
     if (HasFatalFailure() || IsSkipped()) return;
-    std::printf("[ figures  ] %s: %s; the server ran dry %d times\n", GetParam().name, figures.Summary().c_str(),
-                underruns);
+    std::printf("[ figures  ] %s %d: %s; the server ran dry %d times\n", GetParam().name, attempt,
+                figures.Summary().c_str(), underruns);
     const bool met = figures.onset_latency_ms >= 0.0 && figures.onset_latency_ms <= 50.0 && figures.gaps == 0 &&
                      figures.drift_ms < kFrameMs && figures.tones_off_pitch == 0;
-    if (!met && underruns > 0 && attempt < kAttempts) continue;
-    EXPECT_LE(figures.onset_latency_ms, 50.0) << figures.Summary();
-    EXPECT_GE(figures.onset_latency_ms, 0.0) << figures.Summary();
-    EXPECT_EQ(figures.gaps, 0) << figures.Summary();
-    EXPECT_LT(figures.drift_ms, kFrameMs) << figures.Summary();
-    EXPECT_EQ(figures.tones_off_pitch, 0) << figures.Summary();
-    return;
+    if (!under_load && !met && underruns > 0 && attempt < attempts) continue;
+    EXPECT_LE(figures.onset_latency_ms, 50.0) << "play " << attempt << ": " << figures.Summary();
+    EXPECT_GE(figures.onset_latency_ms, 0.0) << "play " << attempt << ": " << figures.Summary();
+    EXPECT_EQ(figures.gaps, 0) << "play " << attempt << ": " << figures.Summary();
+    EXPECT_LT(figures.drift_ms, kFrameMs) << "play " << attempt << ": " << figures.Summary();
+    EXPECT_EQ(figures.tones_off_pitch, 0) << "play " << attempt << ": " << figures.Summary();
+    if (!under_load) return;
   }
 }
 
