@@ -210,7 +210,8 @@ class TerminalFrontend final : public Frontend {
       return;
     }
     pacer_.Reset();
-    audio_->Resume();
+    // A run paused before the stop stays paused, its sound with it.
+    if (!paused_) audio_->Resume();
   }
 
   void ReadKeys() {

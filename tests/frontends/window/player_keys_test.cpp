@@ -194,8 +194,9 @@ TEST_F(PlayerKeysTest, GivenARecordingWhenTheViewerPausesAndSeeksBackThenTheFile
 // file (a 256-sample buffer each 6 ms, a little slow, so that its queue
 // never runs dry on its own as at its default of 5 ms):
 // wherever the sound stops for a pause or a seek's run-up and starts again,
-// it fades over a millisecond instead of breaking off mid-wave.
-TEST_F(PlayerKeysTest, GivenTheJingleWhenPausedResumedAndSeekedThenTheSoundFadesOutAndInWithoutAClick) {
+// it fades over a millisecond instead of breaking off mid-wave; `m` mutes
+// it the same way.
+TEST_F(PlayerKeysTest, GivenTheJingleWhenPausedMutedAndSeekedThenTheSoundFadesOutAndInWithoutAClick) {
   testing_support::ChildSetup setup;
   setup.set_environment = {display_->Environment(), "SDL_AUDIODRIVER=disk",
                            "SDL_DISKAUDIOFILE=" + (dir_.path() / "sound.raw").string(), "SDL_DISKAUDIODELAY=6",
@@ -211,7 +212,11 @@ TEST_F(PlayerKeysTest, GivenTheJingleWhenPausedResumedAndSeekedThenTheSoundFades
   std::this_thread::sleep_for(500ms);
   ASSERT_EQ(Keys("space"), 0);
   ASSERT_TRUE(lines_.Next("resumed"));
-  std::this_thread::sleep_for(400ms);
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(Keys("m"), 0);
+  std::this_thread::sleep_for(200ms);
+  ASSERT_EQ(Keys("m"), 0);
+  std::this_thread::sleep_for(200ms);
   ASSERT_EQ(Keys("Left"), 0);
   std::this_thread::sleep_for(600ms);
   EndKey("Escape");
@@ -240,7 +245,7 @@ TEST_F(PlayerKeysTest, GivenTheJingleWhenPausedResumedAndSeekedThenTheSoundFades
     }
   }
   EXPECT_GT(sounding, 10'000) << "the jingle was not heard";
-  EXPECT_GE(stops, 2) << "the pause and the seek should each stop the sound";
+  EXPECT_GE(stops, 3) << "the pause, the mute and the seek should each stop the sound";
 }
 
 }  // namespace
