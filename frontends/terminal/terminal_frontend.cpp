@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -226,8 +227,15 @@ class TerminalFrontend final : public Frontend {
       }
       keys_.Feed(std::string_view(bytes.data(), static_cast<std::size_t>(got)), now);
     }
-    for (const Key key : keys_.Take(now)) {
-      if (const std::optional<KeyAction> action = ActionOfKey(key, "terminal")) Do(*action, now);
+    for (const Key key : keys_.Take(now)) backlog_.push_back(key);
+    // One request of the run a frame (or a wait while paused): the next
+    // key, a held key's repeat too, acts on where that one lands.
+    while (!backlog_.empty()) {
+      const std::optional<KeyAction> action = ActionOfKey(backlog_.front(), "terminal");
+      backlog_.pop_front();
+      if (!action) continue;
+      Do(*action, now);
+      if (AsksTheRun(*action)) break;
     }
   }
 
@@ -338,6 +346,7 @@ class TerminalFrontend final : public Frontend {
   Pacer pacer_;
   HalfBlockPainter painter_;
   TerminalKeys keys_;
+  std::deque<Key> backlog_;  // keys read and not yet acted on
   session::Control* control_ = nullptr;
   TimelineShowing showing_;
   std::string shown_overlay_;

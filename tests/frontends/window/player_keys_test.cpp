@@ -122,6 +122,16 @@ TEST_F(PlayerKeysTest, GivenAPlayingWindowWhenTheViewerPausesStepsSeeksAndClicks
   ASSERT_TRUE(on);
   EXPECT_GE(*on, *paused + 5 * kTicksPerSecond);
   EXPECT_LT(*on, *paused + 5 * kTicksPerSecond + kFramePeriodTicks);
+  // Two keys at once (as a held key's repeats come) seek twice.
+  ASSERT_EQ(OnDisplay("xdotool search --onlyvisible --name quorl windowfocus --sync key --delay 0 Right Right"), 0);
+  platform::Ticks from = *on;
+  for (int key = 0; key < 2; ++key) {
+    const std::optional<platform::Ticks> landed = lines_.Next("shown");
+    ASSERT_TRUE(landed);
+    EXPECT_GE(*landed, from + 5 * kTicksPerSecond);
+    EXPECT_LT(*landed, from + 5 * kTicksPerSecond + kFramePeriodTicks);
+    from = *landed;
+  }
   ASSERT_EQ(Keys("Home"), 0);
   const std::optional<platform::Ticks> start = lines_.Next("shown");
   ASSERT_TRUE(start);
