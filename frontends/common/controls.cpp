@@ -70,6 +70,18 @@ bool KeyRepeats(KeyAction action) {
   });
 }
 
+bool AsksTheRun(KeyAction action) {
+  switch (action) {
+    case KeyAction::Fullscreen:
+    case KeyAction::Screenshot:
+    case KeyAction::Mute:
+    case KeyAction::Timeline:
+    case KeyAction::Help:
+    case KeyAction::None: return false;
+    default: return true;
+  }
+}
+
 std::vector<std::string> KeyHelpLines(std::string_view frontend) {
   std::vector<std::string> lines;
   for (const ControlRow& row : Controls()) {

@@ -76,6 +76,9 @@ const std::vector<ControlRow>& Controls();
 std::optional<KeyAction> ActionOfKey(Key key, std::string_view frontend);
 // Whether a held key repeats its action.
 bool KeyRepeats(KeyAction action);
+// Whether the action is a request of the run (pause, step, seek, end),
+// which takes effect only after the frame on show.
+bool AsksTheRun(KeyAction action);
 // The key help, one line per row that a key of `frontend` does.
 std::vector<std::string> KeyHelpLines(std::string_view frontend);
 // The keys for --help: one line per row of the window and the terminal.

@@ -33,9 +33,6 @@ class TimelineShowing {
   // `o`: shown until `o` again, or hidden now.
   void Toggle(Clock::time_point now);
   bool Visible(Clock::time_point now) const;
-  // Whether what Visible says may change later without a key: a frame or a
-  // wait must look again.
-  bool Pending(Clock::time_point now) const { return shown_until_ && now < *shown_until_; }
 
  private:
   bool pinned_ = false;

@@ -8,12 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <string>
 
 #include "audio/sound_output.h"
-#include "common/frontend.h"
 #include "common/controls.h"
+#include "common/frontend.h"
 #include "common/pacer.h"
 #include "common/player_report.h"
 #include "common/screenshot.h"
@@ -104,10 +105,18 @@ class TerminalFrontend final : public Frontend {
     pollfd ready{STDIN_FILENO, POLLIN, 0};
     const bool draining = !audio_->Idle();
     const int wait_ms = draining ? 5 : keys_.waiting() ? 20 : kPausedWaitMs;
-    if (keys_on_) ::poll(&ready, 1, wait_ms);
-    else ::poll(nullptr, 0, wait_ms);
+    if (keys_on_) {
+      ::poll(&ready, 1, wait_ms);
+    } else {
+      ::poll(nullptr, 0, wait_ms);
+    }
     if (on_screen_ && !output_.failed()) {
       ReadKeys();
+      // A terminal resized while paused gets the held picture again.
+      if (picture_taken_ && CheckSize()) {
+        notice_due_ = !painter_.fits();
+        dirty_ = true;
+      }
       PaintIfDue();
     }
     return true;
@@ -210,7 +219,8 @@ class TerminalFrontend final : public Frontend {
       return;
     }
     pacer_.Reset();
-    audio_->Resume();
+    // A run paused before the stop stays paused, its sound with it.
+    if (!paused_) audio_->Resume();
   }
 
   void ReadKeys() {
@@ -225,8 +235,15 @@ class TerminalFrontend final : public Frontend {
       }
       keys_.Feed(std::string_view(bytes.data(), static_cast<std::size_t>(got)), now);
     }
-    for (const Key key : keys_.Take(now)) {
-      if (const std::optional<KeyAction> action = ActionOfKey(key, "terminal")) Do(*action, now);
+    for (const Key key : keys_.Take(now)) backlog_.push_back(key);
+    // One request of the run a frame (or a wait while paused): the next
+    // key, a held key's repeat too, acts on where that one lands.
+    while (!backlog_.empty()) {
+      const std::optional<KeyAction> action = ActionOfKey(backlog_.front(), "terminal");
+      backlog_.pop_front();
+      if (!action) continue;
+      Do(*action, now);
+      if (AsksTheRun(*action)) break;
     }
   }
 
@@ -337,6 +354,7 @@ class TerminalFrontend final : public Frontend {
   Pacer pacer_;
   HalfBlockPainter painter_;
   TerminalKeys keys_;
+  std::deque<Key> backlog_;  // keys read and not yet acted on
   session::Control* control_ = nullptr;
   TimelineShowing showing_;
   std::string shown_overlay_;

@@ -134,6 +134,7 @@ class WindowFrontend final : public Frontend {
       pacer_.WaitFor(frame.time);
     }
     const DisplayWatch::Call call(*watch_);
+    asked_ = false;
     PollEvents();
     if (stop_) return Answer();
     const bool graphics = frame.mode == platform::VideoMode::Graphics13h;
@@ -169,6 +170,7 @@ class WindowFrontend final : public Frontend {
 
   bool WhilePaused() override {
     const DisplayWatch::Call call(*watch_);
+    asked_ = false;
     SDL_Event event{};
     if (SDL_WaitEventTimeout(&event, audio_->Idle() ? kPausedWaitMs : 5) != 0) {
       HandleEvent(event, Clock::now());
@@ -303,7 +305,9 @@ class WindowFrontend final : public Frontend {
   void PollEvents() {
     const auto now = Clock::now();
     SDL_Event event{};
-    while (SDL_PollEvent(&event) != 0) HandleEvent(event, now);
+    // One request of the run a frame (or a wait while paused): the next
+    // key, a held key's repeat too, acts on where that one lands.
+    while (!asked_ && SDL_PollEvent(&event) != 0) HandleEvent(event, now);
     if (pointer_shown_ && now - pointer_moved_at_ >= kPointerIdle) ShowPointer(false, now);
   }
 
@@ -332,6 +336,7 @@ class WindowFrontend final : public Frontend {
   }
 
   void Do(KeyAction action, Clock::time_point now) {
+    asked_ = AsksTheRun(action);
     switch (action) {
       case KeyAction::PauseResume: control_->TogglePause(); break;
       case KeyAction::FrameForward: control_->Step(1); break;
@@ -383,6 +388,7 @@ class WindowFrontend final : public Frontend {
     if (!fraction) return;
     const session::PlayState state = control_->State();
     const platform::Ticks instant = InstantAtBar(state, *fraction);
+    asked_ = true;
     Seek(now, [this, instant] { control_->SeekTo(instant); });
   }
 
@@ -452,6 +458,7 @@ class WindowFrontend final : public Frontend {
   OverlayLayer overlay_;
   bool help_shown_ = false;
   bool timeline_drawn_ = false;
+  bool asked_ = false;  // a request of the run since the last frame or wait
   SDL_Window* window_ = nullptr;
   std::optional<WindowFullscreen> fullscreen_;
   std::optional<DisplayWatch> watch_;

@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <regex>
+#include <string>
+#include <string_view>
 
 #include "driver/pass.h"
 #include "platform/retrace.h"
@@ -25,11 +26,16 @@ using platform::kTicksPerSecond;
 class PlayerLines {
  public:
   void Take(const std::string& line) {
-    static const std::regex kLine("(paused|resumed|shown) at tick (-?[0-9]+)");
-    std::smatch match;
-    if (!std::regex_match(line, match, kLine)) return;
+    // "paused at tick N", "resumed at tick N" or "shown at tick N".
+    constexpr std::string_view kAt = " at tick ";
+    const std::size_t at = line.find(kAt);
+    if (at == std::string::npos) return;
+    const std::string kind = line.substr(0, at);
+    if (kind != "paused" && kind != "resumed" && kind != "shown") return;
+    const std::string number = line.substr(at + kAt.size());
+    if (number.empty() || number.find_first_not_of("-0123456789") != std::string::npos) return;
     const std::lock_guard lock(mutex_);
-    lines_.push_back({match[1], std::stoll(match[2])});
+    lines_.push_back({kind, std::stoll(number)});
   }
   // Waits for the next line of this kind after those already taken; its tick.
   std::optional<platform::Ticks> Next(const std::string& what, std::chrono::milliseconds timeout = 10s) {
@@ -122,6 +128,16 @@ TEST_F(PlayerKeysTest, GivenAPlayingWindowWhenTheViewerPausesStepsSeeksAndClicks
   ASSERT_TRUE(on);
   EXPECT_GE(*on, *paused + 5 * kTicksPerSecond);
   EXPECT_LT(*on, *paused + 5 * kTicksPerSecond + kFramePeriodTicks);
+  // Two keys at once (as a held key's repeats come) seek twice.
+  ASSERT_EQ(OnDisplay("xdotool search --onlyvisible --name quorl windowfocus --sync key --delay 0 Right Right"), 0);
+  platform::Ticks from = *on;
+  for (int key = 0; key < 2; ++key) {
+    const std::optional<platform::Ticks> landed = lines_.Next("shown");
+    ASSERT_TRUE(landed);
+    EXPECT_GE(*landed, from + 5 * kTicksPerSecond);
+    EXPECT_LT(*landed, from + 5 * kTicksPerSecond + kFramePeriodTicks);
+    from = *landed;
+  }
   ASSERT_EQ(Keys("Home"), 0);
   const std::optional<platform::Ticks> start = lines_.Next("shown");
   ASSERT_TRUE(start);
@@ -194,8 +210,9 @@ TEST_F(PlayerKeysTest, GivenARecordingWhenTheViewerPausesAndSeeksBackThenTheFile
 // file (a 256-sample buffer each 6 ms, a little slow, so that its queue
 // never runs dry on its own as at its default of 5 ms):
 // wherever the sound stops for a pause or a seek's run-up and starts again,
-// it fades over a millisecond instead of breaking off mid-wave.
-TEST_F(PlayerKeysTest, GivenTheJingleWhenPausedResumedAndSeekedThenTheSoundFadesOutAndInWithoutAClick) {
+// it fades over a millisecond instead of breaking off mid-wave; `m` mutes
+// it the same way.
+TEST_F(PlayerKeysTest, GivenTheJingleWhenPausedMutedAndSeekedThenTheSoundFadesOutAndInWithoutAClick) {
   testing_support::ChildSetup setup;
   setup.set_environment = {display_->Environment(), "SDL_AUDIODRIVER=disk",
                            "SDL_DISKAUDIOFILE=" + (dir_.path() / "sound.raw").string(), "SDL_DISKAUDIODELAY=6",
@@ -211,7 +228,11 @@ TEST_F(PlayerKeysTest, GivenTheJingleWhenPausedResumedAndSeekedThenTheSoundFades
   std::this_thread::sleep_for(500ms);
   ASSERT_EQ(Keys("space"), 0);
   ASSERT_TRUE(lines_.Next("resumed"));
-  std::this_thread::sleep_for(400ms);
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(Keys("m"), 0);
+  std::this_thread::sleep_for(200ms);
+  ASSERT_EQ(Keys("m"), 0);
+  std::this_thread::sleep_for(200ms);
   ASSERT_EQ(Keys("Left"), 0);
   std::this_thread::sleep_for(600ms);
   EndKey("Escape");
@@ -240,7 +261,7 @@ TEST_F(PlayerKeysTest, GivenTheJingleWhenPausedResumedAndSeekedThenTheSoundFades
     }
   }
   EXPECT_GT(sounding, 10'000) << "the jingle was not heard";
-  EXPECT_GE(stops, 2) << "the pause and the seek should each stop the sound";
+  EXPECT_GE(stops, 3) << "the pause, the mute and the seek should each stop the sound";
 }
 
 }  // namespace
