@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -155,6 +157,21 @@ void BM_Terminal(benchmark::State& state) {
   MeasureFrontEnd(state, "terminal", {"TERM=xterm-256color", "COLORTERM=truecolor"}, true);
 }
 
+// The CPU time of every thread of a process, from the scheduler's own
+// nanosecond count (/proc/PID/stat counts in hundredths of a second).
+std::optional<double> ThreadsCpuSeconds(pid_t pid) {
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  double total_ns = 0;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream stat(task.path() / "schedstat");
+    double ns = 0;
+    if (stat >> ns) total_ns += ns;
+  }
+  if (error) return std::nullopt;
+  return total_ns / 1e9;
+}
+
 // A paused window waits for events and does nothing else: its CPU over a
 // few seconds paused, after the sound has played out and the device stopped.
 void BM_WindowPaused(benchmark::State& state) {
@@ -181,9 +198,9 @@ void BM_WindowPaused(benchmark::State& state) {
     } else {
       const double from_s = child.SecondsSinceStart() + 1.0;
       child.SleepUntil(from_s);
-      const std::optional<double> cpu_from = child.CpuSeconds();
+      const std::optional<double> cpu_from = ThreadsCpuSeconds(child.pid());
       child.SleepUntil(from_s + 5.0);
-      const std::optional<double> cpu_to = child.CpuSeconds();
+      const std::optional<double> cpu_to = ThreadsCpuSeconds(child.pid());
       if (cpu_from && cpu_to) share = (*cpu_to - *cpu_from) / 5.0;
     }
     child.Signal(SIGTERM);

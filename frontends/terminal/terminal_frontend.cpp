@@ -6,15 +6,15 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <deque>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <string>
 
 #include "audio/sound_output.h"
-#include "common/frontend.h"
 #include "common/controls.h"
+#include "common/frontend.h"
 #include "common/pacer.h"
 #include "common/player_report.h"
 #include "common/screenshot.h"
@@ -105,10 +105,18 @@ class TerminalFrontend final : public Frontend {
     pollfd ready{STDIN_FILENO, POLLIN, 0};
     const bool draining = !audio_->Idle();
     const int wait_ms = draining ? 5 : keys_.waiting() ? 20 : kPausedWaitMs;
-    if (keys_on_) ::poll(&ready, 1, wait_ms);
-    else ::poll(nullptr, 0, wait_ms);
+    if (keys_on_) {
+      ::poll(&ready, 1, wait_ms);
+    } else {
+      ::poll(nullptr, 0, wait_ms);
+    }
     if (on_screen_ && !output_.failed()) {
       ReadKeys();
+      // A terminal resized while paused gets the held picture again.
+      if (picture_taken_ && CheckSize()) {
+        notice_due_ = !painter_.fits();
+        dirty_ = true;
+      }
       PaintIfDue();
     }
     return true;

@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <regex>
+#include <string>
+#include <string_view>
 
 #include "driver/pass.h"
 #include "platform/retrace.h"
@@ -25,11 +26,16 @@ using platform::kTicksPerSecond;
 class PlayerLines {
  public:
   void Take(const std::string& line) {
-    static const std::regex kLine("(paused|resumed|shown) at tick (-?[0-9]+)");
-    std::smatch match;
-    if (!std::regex_match(line, match, kLine)) return;
+    // "paused at tick N", "resumed at tick N" or "shown at tick N".
+    constexpr std::string_view kAt = " at tick ";
+    const std::size_t at = line.find(kAt);
+    if (at == std::string::npos) return;
+    const std::string kind = line.substr(0, at);
+    if (kind != "paused" && kind != "resumed" && kind != "shown") return;
+    const std::string number = line.substr(at + kAt.size());
+    if (number.empty() || number.find_first_not_of("-0123456789") != std::string::npos) return;
     const std::lock_guard lock(mutex_);
-    lines_.push_back({match[1], std::stoll(match[2])});
+    lines_.push_back({kind, std::stoll(number)});
   }
   // Waits for the next line of this kind after those already taken; its tick.
   std::optional<platform::Ticks> Next(const std::string& what, std::chrono::milliseconds timeout = 10s) {
