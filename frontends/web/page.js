@@ -21,7 +21,8 @@
   const panel = document.getElementById('panel');
   const overlay = document.getElementById('overlay');
   const message = document.getElementById('message');
-  const context2d = canvas.getContext('2d');
+  // Opaque: the compositor need not blend the picture with what lies below.
+  const context2d = canvas.getContext('2d', { alpha: false });
 
   // What the page is doing, for the people and the tests that watch it.
   // clickMs is the click that started the run (it may come while loading),

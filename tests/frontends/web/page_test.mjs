@@ -42,7 +42,7 @@ const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quorl-page-'));
 function PngChunks(file) {
   const bytes = fs.readFileSync(file);
   const chunks = {};
-  for (let at = 8; at < bytes.length; ) {
+  for (let at = 8; at + 8 <= bytes.length; ) {
     const length = bytes.readUInt32BE(at);
     const type = bytes.toString('latin1', at + 4, at + 8);
     chunks[type] = Buffer.concat([chunks[type] || Buffer.alloc(0), bytes.subarray(at + 8, at + 8 + length)]);
@@ -234,7 +234,9 @@ describe(kind.name, { skip: fs.existsSync(kind.path) ? false : `no ${kind.path} 
     await page.keyboard.press('s');
     await page.waitForFunction(() => document.getElementById('message').textContent === 'saved quorl-0001.png');
     const saved = path.join(downloads, 'quorl-0001.png');
-    for (const deadline = Date.now() + 10000; !fs.existsSync(saved) && Date.now() < deadline;) {
+    // A browser may put the name down before the bytes: wait for the whole file.
+    const whole = () => fs.existsSync(saved) && PngChunks(saved).IEND !== undefined;
+    for (const deadline = Date.now() + 10000; !whole() && Date.now() < deadline;) {
       await new Promise((resolve) => setTimeout(resolve, 100));
     }
     // As the window's F12 saves it: square pixels at 4:3, each screen pixel 5 x 6.
