@@ -159,6 +159,23 @@ void BM_RecordAtMax(benchmark::State& state) {
   SkipTheRest(state, names, reported, why_not);
 }
 
+// A GIF for a chat: ten seconds of the title, its last hold and the palette
+// turning over its letters to the end of the scene, at most 4 MB.
+void BM_GifClip(benchmark::State& state) {
+  const std::vector<std::string> names = {"GIF of the title's shimmer, 10 s, size"};
+  std::string why_not;
+  std::size_t reported = 0;
+  for (auto _ : state) {
+    const std::optional<Recording> gif = RecordPass("shimmer.gif", {"--seek=34.8", "--until=44.8", kClock}, why_not);
+    if (!gif) break;
+    state.SetIterationTime(gif->wall_s);
+    bench::ReportFigure(names[0], gif->megabytes, "MB", {4});
+    reported = 1;
+  }
+  SkipTheRest(state, names, reported, why_not);
+}
+
+BENCHMARK(BM_GifClip)->Name("Record/GIF clip")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_RecordLossless)
     ->Name("Record/one pass, lossless")
     ->Iterations(1)

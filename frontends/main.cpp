@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
   const std::size_t start_step =
       options.seek && options.seek->kind == driver::Target::Kind::Mark ? options.seek->step : 0;
   auto recorders = frontends::MakeRecorders(frontend_settings, start_step, options.speed,
-                                            kind == frontends::FrontendKind::Headless, error);
+                                            kind == frontends::FrontendKind::Headless, error, options.seek,
+                                            options.until);
   if (!recorders && !error.empty()) {
     if (frontend) frontend->Close();
     ErrorLine(error);

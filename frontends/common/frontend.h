@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/settings.h"
+#include "driver/timeline.h"
 #include "platform/sink.h"
 #include "session/sink.h"
 
@@ -25,7 +27,10 @@ std::unique_ptr<Frontend> MakeTerminalFrontend(const FrontendSettings& options, 
 // Checks paths and extensions before the demo starts; nullptr and error on
 // failure. `show_progress` adds the headless progress report of a run that
 // starts with step `start_step` under the speed preset `speed`.
+// The progress of a clip (`seek`, `until`) counts the clip's own length.
 std::unique_ptr<Frontend> MakeRecorders(const FrontendSettings& options, std::size_t start_step,
-                                        const std::string& speed, bool show_progress, std::string& error);
+                                        const std::string& speed, bool show_progress, std::string& error,
+                                        const std::optional<driver::Target>& seek = std::nullopt,
+                                        const std::optional<driver::Target>& until = std::nullopt);
 
 }  // namespace frontends

@@ -1,6 +1,7 @@
 #include "common/screenshot.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 
 #include "driver/option_table.h"
@@ -21,9 +22,26 @@ std::filesystem::path NextScreenshotPath(const std::filesystem::path& directory)
   return {};
 }
 
+std::vector<std::uint8_t> ScreenshotIndices(const std::uint8_t* pixels) {
+  constexpr int kAcross = kScreenshotWidth / platform::kScreenWidth;
+  constexpr int kDown = kScreenshotHeight / platform::kScreenHeight;
+  static_assert(kAcross * platform::kScreenWidth == kScreenshotWidth && kDown * platform::kScreenHeight == kScreenshotHeight,
+                "whole pixels");
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(kScreenshotWidth) * kScreenshotHeight);
+  for (int y = 0; y < platform::kScreenHeight; ++y) {
+    std::uint8_t* row = out.data() + static_cast<std::size_t>(y) * kDown * kScreenshotWidth;
+    for (int x = 0; x < platform::kScreenWidth; ++x) {
+      std::fill_n(row + x * kAcross, kAcross, pixels[y * platform::kScreenWidth + x]);
+    }
+    for (int k = 1; k < kDown; ++k) std::copy_n(row, kScreenshotWidth, row + k * kScreenshotWidth);
+  }
+  return out;
+}
+
 std::string SaveScreenshot(const std::filesystem::path& directory, const std::uint8_t* pixels,
                            const std::uint8_t* dac) {
-  const auto png = host::EncodeIndexedPng(pixels, platform::kScreenWidth, platform::kScreenHeight, dac);
+  const std::vector<std::uint8_t> enlarged = ScreenshotIndices(pixels);
+  const auto png = host::EncodeIndexedPng(enlarged.data(), kScreenshotWidth, kScreenshotHeight, dac);
   if (!png) return host::Failure{"cannot save a screenshot: " + png.error().line}.Printed();
   // Another run can take the free name first: then the next one.
   for (;;) {

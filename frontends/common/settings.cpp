@@ -91,7 +91,7 @@ driver::OptionTable FrontendOptionTable(FrontendSettings& s) {
   table.push_back({"fullscreen", "", "start the window fullscreen (Alt+Enter toggles)", {}, Flag(s.fullscreen)});
   table.push_back({"mute", "", "no sound", {}, Flag(s.mute)});
   table.push_back({"wav", "FILE", "record the speaker to a 48 kHz 16-bit mono WAV file", {}, File("wav", s.wav_path)});
-  table.push_back({"record", "FILE", "record video with sound, FILE.mp4 or FILE.mkv, or a GIF clip without, FILE.gif (320x240, 50 fps)", {},
+  table.push_back({"record", "FILE", "record video with sound, FILE.mp4 or FILE.mkv, or a GIF clip without sound, FILE.gif (320x240, 50 fps)", {},
                    File("record", s.record_path)});
   table.push_back({"record-size", "WxH",
                    "the recorded picture, whole multiples of 320x200, shown at 4:3: 1600x1200 (default for "

@@ -27,10 +27,37 @@ std::string Fixed(double value) {
 
 }  // namespace
 
-ProgressReport::ProgressReport(std::size_t start_step, std::string speed, bool on_terminal, std::FILE* out)
-    : out_(out), speed_(std::move(speed)), on_terminal_(on_terminal), first_step_(start_step), step_(start_step) {}
+ClipBounds ClipOf(const std::optional<driver::Target>& seek, const std::optional<driver::Target>& until,
+                  std::string_view speed) {
+  const auto seconds = [speed](const driver::Target& target) {
+    if (target.kind == driver::Target::Kind::Instant) {
+      return static_cast<double>(target.instant) / platform::kTicksPerSecond;
+    }
+    const double pass = driver::PassSeconds(0, speed);
+    return (target.pass - 1) * pass + pass - driver::PassSeconds(target.step, speed);
+  };
+  ClipBounds clip;
+  if (seek) clip.start_s = seconds(*seek);
+  if (until) clip.end_s = seconds(*until);
+  return clip;
+}
+
+ProgressReport::ProgressReport(std::size_t start_step, std::string speed, bool on_terminal, std::FILE* out,
+                               ClipBounds clip)
+    : out_(out),
+      speed_(std::move(speed)),
+      on_terminal_(on_terminal),
+      first_step_(start_step),
+      step_(start_step),
+      clip_(clip) {}
 
 double ProgressReport::ExpectedPassSeconds(double done_s) const {
+  // A clip that ends lasts from its start to its end, across passes.
+  if (clip_.end_s) return std::max(*clip_.end_s - clip_.start_s.value_or(0.0), done_s);
+  // A first pass entered at an instant lasts what is left of it.
+  if (clip_.start_s && pass_ == 1 && !last_pass_s_ && first_step_ == 0) {
+    return std::max(driver::PassSeconds(0, speed_) - *clip_.start_s, done_s);
+  }
   const bool last_pass_whole = pass_ > 2 || first_step_ == 0;
   if (last_pass_s_ && last_pass_whole) return std::max(*last_pass_s_, done_s);
   // The step under way lasts at least as long as it has so far.
@@ -52,7 +79,8 @@ int ProgressReport::Columns() const {
 }
 
 void ProgressReport::Show(bool final_line, bool whole) {
-  const double done_s = now_s_ - pass_start_s_;
+  // A clip that ends counts from its own start, whatever passes it crosses.
+  const double done_s = clip_.end_s ? now_s_ : now_s_ - pass_start_s_;
   // A pass that ran to its end fills the bar, whatever the estimate said.
   const double total_s = whole ? done_s : ExpectedPassSeconds(done_s);
   const double speed = Speed();

@@ -12,14 +12,26 @@
 #include <string>
 
 #include "common/frontend.h"
+#include "driver/timeline.h"
 
 namespace frontends {
+
+// Where a clip (--seek, --until) starts and ends, in emulated seconds from
+// the start of the run, as the pass table's figures for the preset put
+// them; unset where the run starts at its beginning or plays to its end.
+struct ClipBounds {
+  std::optional<double> start_s;
+  std::optional<double> end_s;
+};
+ClipBounds ClipOf(const std::optional<driver::Target>& seek, const std::optional<driver::Target>& until,
+                  std::string_view speed);
 
 class ProgressReport final : public Frontend {
  public:
   // A run that starts with step `start_step` of driver::PassSteps(), under
   // the speed preset `speed`.
-  ProgressReport(std::size_t start_step, std::string speed, bool on_terminal, std::FILE* out);
+  // A clip that ends (--until) counts its own length.
+  ProgressReport(std::size_t start_step, std::string speed, bool on_terminal, std::FILE* out, ClipBounds clip = {});
 
   platform::Verdict OnFrame(const platform::Frame& frame) override;
   // The switch to text mode ends the bar's line, before the farewell.
@@ -62,6 +74,7 @@ class ProgressReport final : public Frontend {
   std::optional<double> last_pass_s_;       // a whole pass, once one has run
   bool announce_ = false;
   int columns_ = 0;  // 0: ask the terminal
+  ClipBounds clip_;
 };
 
 }  // namespace frontends

@@ -137,7 +137,9 @@ std::optional<VideoContainer> ContainerForPath(const std::string& path) {
 }
 
 std::unique_ptr<Frontend> MakeRecorders(const FrontendSettings& options, std::size_t start_step,
-                                        const std::string& speed, bool show_progress, std::string& error) {
+                                        const std::string& speed, bool show_progress, std::string& error,
+                                        const std::optional<driver::Target>& seek,
+                                        const std::optional<driver::Target>& until) {
   error.clear();
   if (!options.wav_path && !options.record_path) return nullptr;
   std::vector<std::pair<const RecorderRow*, std::string>> chosen;
@@ -162,7 +164,8 @@ std::unique_ptr<Frontend> MakeRecorders(const FrontendSettings& options, std::si
   auto recorders = std::make_unique<TeeSink>();
   // First, so that the bar line is ended before the recorders' last lines.
   if (show_progress) {
-    recorders->Add(std::make_unique<ProgressReport>(start_step, speed, ::isatty(STDERR_FILENO) != 0, stderr));
+    recorders->Add(std::make_unique<ProgressReport>(start_step, speed, ::isatty(STDERR_FILENO) != 0, stderr,
+                                                    ClipOf(seek, until, speed)));
   }
   for (const auto& [row, path] : chosen) {
     auto recorder = row->open(path, options, error);

@@ -282,7 +282,15 @@
       message.textContent = 'no picture to save in text mode';
       return;
     }
-    canvas.toBlob((blob) => {
+    // As the window's F12 saves it: 1600 x 1200 square pixels, each of the
+    // screen's a block of 5 x 6.
+    const picture = document.createElement('canvas');
+    picture.width = 5 * canvas.width;
+    picture.height = 6 * canvas.height;
+    const enlarge = picture.getContext('2d');
+    enlarge.imageSmoothingEnabled = false;
+    enlarge.drawImage(canvas, 0, 0, picture.width, picture.height);
+    picture.toBlob((blob) => {
       const link = document.createElement('a');
       link.download = 'quorl-' + String(++saved).padStart(4, '0') + '.png';
       link.href = URL.createObjectURL(blob);

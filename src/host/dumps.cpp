@@ -22,8 +22,10 @@ Status WriteDump(const std::string& directory, std::uint32_t pass, std::string_v
   const std::uint8_t* plane = p.display.plane.data();
   const std::uint8_t* dac = p.dac.registers.data();
   // The picture first: a dump point whose picture cannot be made leaves
-  // none of its three files.
-  Result<std::vector<std::uint8_t>> png = EncodeIndexedPng(plane, platform::kScreenWidth, platform::kScreenHeight, dac);
+  // none of its three files. It keeps the screen's own indices and says
+  // that its pixels are 5 wide for 6 tall, so a viewer shows it at 4:3.
+  Result<std::vector<std::uint8_t>> png =
+      EncodeIndexedPng(plane, platform::kScreenWidth, platform::kScreenHeight, dac, kScreenPixel);
   if (!png) return Failure{"cannot write " + stem + ".png: " + png.error().line, png.error().error_number};
   const std::vector<std::uint8_t> vga(plane, plane + platform::kPlaneBytes);
   const std::vector<std::uint8_t> palette(dac, dac + platform::kDacBytes);

@@ -42,7 +42,7 @@ void PutChunk(std::vector<std::uint8_t>& out, const char type[4], const std::vec
 
 // 8 bits deep; colour type 3 (indexed, with a palette) or 2 (RGB).
 Result<std::vector<std::uint8_t>> Encode(const std::uint8_t* pixels, int width, int height, int bytes_per_pixel,
-                                 const std::vector<std::uint8_t>* palette) {
+                                 const std::vector<std::uint8_t>* palette, std::optional<PixelShape> shape) {
   std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<std::uint8_t> header;
   PutU32(header, static_cast<std::uint32_t>(width));
@@ -50,6 +50,14 @@ Result<std::vector<std::uint8_t>> Encode(const std::uint8_t* pixels, int width, 
   const std::uint8_t colour_type = palette != nullptr ? 3 : 2;
   header.insert(header.end(), {8, colour_type, 0, 0, 0});
   PutChunk(out, "IHDR", header);
+  if (shape) {
+    // Unit 0: the ratio only, no size on paper.
+    std::vector<std::uint8_t> physical;
+    PutU32(physical, shape->across);
+    PutU32(physical, shape->down);
+    physical.push_back(0);
+    PutChunk(out, "pHYs", physical);
+  }
   if (palette != nullptr) PutChunk(out, "PLTE", *palette);
 
   const auto row_bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(bytes_per_pixel);
@@ -70,16 +78,16 @@ Result<std::vector<std::uint8_t>> Encode(const std::uint8_t* pixels, int width, 
 }  // namespace
 
 Result<std::vector<std::uint8_t>> EncodeIndexedPng(const std::uint8_t* indices, int width, int height,
-                                           const std::uint8_t* dac) {
+                                           const std::uint8_t* dac, std::optional<PixelShape> shape) {
   std::vector<std::uint8_t> palette(platform::kDacBytes);
   for (int i = 0; i < platform::kDacBytes; ++i) {
     palette[static_cast<std::size_t>(i)] = platform::Expand6To8(dac[i] & 0x3F);
   }
-  return Encode(indices, width, height, 1, &palette);
+  return Encode(indices, width, height, 1, &palette, shape);
 }
 
 Result<std::vector<std::uint8_t>> EncodeRgbPng(const std::uint8_t* rgb, int width, int height) {
-  return Encode(rgb, width, height, 3, nullptr);
+  return Encode(rgb, width, height, 3, nullptr, std::nullopt);
 }
 
 }  // namespace host

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/retrace.h"
+#include "record/outcome.h"
 #include "support/child_process.h"
 #include "support/host.h"
 #include "support/media.h"
@@ -214,6 +215,75 @@ TEST_F(RecordersTest, GivenAFullDiskWhenTheVideoOutgrowsItThenExitThreeAndNoPart
   EXPECT_FALSE(fs::exists(disk_ / "full.mkv.part"));
   if (fs::exists(disk_ / "full.mkv") && testing_support::MediaToolsPresent()) {
     EXPECT_GT(std::stoi(ProbeStream(disk_ / "full.mkv", "v:0", "nb_read_packets")), 0);
+  }
+  // An MP4 needs its index, moved to the front at the end: none of it is kept.
+  const auto mp4 = RunProgram({"--frontend=headless", "--speed=max", "--record=disk/full.mp4"}, scratch_.path());
+  EXPECT_EQ(mp4.exit_code, 3);
+  EXPECT_NE(mp4.err.find("cannot write disk/full.mp4"), std::string::npos) << mp4.err;
+  EXPECT_NE(mp4.err.find("disk/full.mp4 not written"), std::string::npos) << mp4.err;
+  ExpectNoFile(disk_ / "full.mp4");
+}
+
+// A clip (--seek, --until) holds the frames of the same stretch of a whole
+// recording of the run, one for one, and its sound, sample for sample in
+// number and to within the recording's own sample grid in level (a clip's
+// first sample falls where its first frame does, not on the whole run's
+// grid); the progress counts the clip's length.
+TEST_F(RecordersTest, GivenAClipWhenRecordedThenItHoldsTheSameStretchAsAWholeRecording) {
+  if (!CanRecordVideo()) GTEST_SKIP() << "no FFmpeg in this build or no ffmpeg/ffprobe tools";
+  const std::vector<std::string> run = {"--frontend=headless", "--speed=max", "--clock=10:00:00.00"};
+  const auto record = [&](const std::string& name, std::vector<std::string> extra) {
+    std::vector<std::string> arguments = run;
+    arguments.push_back("--record=" + name + ".mkv");
+    arguments.push_back("--wav=" + name + ".wav");
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return RunProgram(arguments, scratch_.path());
+  };
+  ASSERT_EQ(record("whole", {}).exit_code, 0);
+  const std::vector<std::string> whole = testing_support::PaletteFrameDigests(scratch_.path() / "whole.mkv");
+  const std::vector<std::int16_t> whole_sound = testing_support::DecodeAudio(scratch_.path() / "whole.wav");
+  ASSERT_GT(whole.size(), 7000u);
+  const double period_s = double(platform::kFrameRateDen) / platform::kFrameRateNum;
+  // The jingle's tones over a still screen, and the title's palette turning
+  // every second frame.
+  struct Clip {
+    const char* seek;
+    const char* until;
+  };
+  for (const Clip c : {Clip{"1", "2.5"}, Clip{"33", "36"}}) {
+    const double seek = std::stod(c.seek), until = std::stod(c.until);
+    const std::string name = std::string("clip-") + c.seek;
+    const auto result = record(name, {std::string("--seek=") + c.seek, std::string("--until=") + c.until});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_NE(result.err.find(" of " + frontends::FormatDuration(until - seek)), std::string::npos)
+        << "the progress counts the clip: " << result.err;
+    const std::vector<std::string> clip = testing_support::PaletteFrameDigests(scratch_.path() / (name + ".mkv"));
+    // From the whole run's first frame at or after the seek to its first at
+    // or after the end, which ends the run; the whole recording's frame 0 is
+    // retrace 1.
+    const auto first = static_cast<std::size_t>(std::ceil(seek / period_s)) - 1;
+    const auto last = static_cast<std::size_t>(std::ceil(until / period_s)) - 1;
+    EXPECT_EQ(clip.size(), last - first + 1) << name;
+    ASSERT_LE(first + clip.size(), whole.size());
+    for (std::size_t k = 0; k < clip.size(); ++k) ASSERT_EQ(clip[k], whole[first + k]) << name << ", frame " << k;
+    // The clip's WAV starts one frame before its first picture, as a whole
+    // run's does before its own, and ends with its last.
+    const std::vector<std::int16_t> sound = testing_support::DecodeAudio(scratch_.path() / (name + ".wav"));
+    const double from_s = static_cast<double>(first) * period_s;
+    const auto from = static_cast<std::size_t>(std::llround(from_s * 48'000));
+    EXPECT_NEAR(static_cast<double>(sound.size()), static_cast<double>(clip.size()) * period_s * 48'000, 1.0) << name;
+    ASSERT_LE(from + sound.size(), whole_sound.size() + 1);
+    // Ten milliseconds at a time, the same level.
+    for (std::size_t at = 0; at + 480 <= sound.size() && from + at + 480 <= whole_sound.size(); at += 480) {
+      double a = 0, b = 0;
+      for (std::size_t i = at; i < at + 480; ++i) {
+        a += double(sound[i]) * sound[i];
+        b += double(whole_sound[from + i]) * whole_sound[from + i];
+      }
+      a = std::sqrt(a / 480);
+      b = std::sqrt(b / 480);
+      ASSERT_NEAR(a, b, 0.05 * b + 100) << name << " at sample " << at;
+    }
   }
 }
 

@@ -106,7 +106,8 @@ TEST_F(NodeEntryTest, GivenAFixedClockWhenAPassIsDumpedThenEveryDumpAndTheWavMat
     ASSERT_TRUE(fs::exists(other)) << other;
     if (entry.path().extension() == ".png") {
       const auto picture = PngPicture(ReadBytes(entry.path()));
-      EXPECT_EQ(picture.size(), 13u + 4 + 768 + 4 + 200 * 321 + 4) << entry.path().filename();
+      // IHDR, pHYs (the pixels' 5:6 shape), PLTE and IEND, then the rows.
+      EXPECT_EQ(picture.size(), 4u + 13 + 4 + 9 + 4 + 768 + 4 + 200 * 321) << entry.path().filename();
       EXPECT_EQ(PngPicture(ReadBytes(other)), picture) << entry.path().filename();
     } else {
       EXPECT_EQ(ReadBytes(other), ReadBytes(entry.path())) << entry.path().filename();

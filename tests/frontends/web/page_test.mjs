@@ -237,7 +237,9 @@ describe(kind.name, { skip: fs.existsSync(kind.path) ? false : `no ${kind.path} 
     for (const deadline = Date.now() + 10000; !fs.existsSync(saved) && Date.now() < deadline;) {
       await new Promise((resolve) => setTimeout(resolve, 100));
     }
-    assert.equal(PngChunks(saved).IHDR.readUInt32BE(0), 320, 'the saved picture\'s width');
+    // As the window's F12 saves it: square pixels at 4:3, each screen pixel 5 x 6.
+    const header = PngChunks(saved).IHDR;
+    assert.deepEqual([header.readUInt32BE(0), header.readUInt32BE(4)], [1600, 1200], 'the saved picture\'s size');
 
     const status = await page.evaluate(() => window.quorl);
     assert.equal(status.state, 'playing');

@@ -54,8 +54,11 @@ TEST_F(WindowTest, GivenARunningWindowWhenF12ThenEscThenAScreenshotIsSavedAndThe
   const auto result = quorl->Wait(3s);
   EXPECT_EQ(result.exit_code, 255);
   const auto png = ReadBytes(dir_.path() / "quorl-0002.png");
-  ASSERT_GT(png.size(), 8u);
+  ASSERT_GT(png.size(), 24u);
   EXPECT_EQ(png[1], 'P');
+  // IHDR's width and height: 1600 x 1200, square pixels at 4:3.
+  EXPECT_EQ((png[16] << 24 | png[17] << 16 | png[18] << 8 | png[19]), 1600);
+  EXPECT_EQ((png[20] << 24 | png[21] << 16 | png[22] << 8 | png[23]), 1200);
   EXPECT_NE(result.err.find("saved quorl-0002.png"), std::string::npos) << result.err;
 }
 
