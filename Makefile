@@ -84,7 +84,7 @@ serve-web: web
 
 bench: build web-build
 	$(BUILD)/quorl_bench
-	node bench/web_page_bench.mjs build-web
+	node bench/web_page_bench.mjs build-web $(BUILD)/quorl
 	node bench/web_seek_bench.mjs build-web
 
 check:

@@ -12,7 +12,12 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +29,7 @@
 #include "platform/pc.h"
 #include "scenes/scenes.h"
 #include "support/child_process.h"
+#include "support/host.h"
 #include "support/scratch_directory.h"
 #include "support/virtual_display.h"
 #include "vga/surface.h"
@@ -151,6 +157,64 @@ void BM_Terminal(benchmark::State& state) {
   MeasureFrontEnd(state, "terminal", {"TERM=xterm-256color", "COLORTERM=truecolor"}, true);
 }
 
+// The CPU time of every thread of a process, from the scheduler's own
+// nanosecond count (/proc/PID/stat counts in hundredths of a second).
+std::optional<double> ThreadsCpuSeconds(pid_t pid) {
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  double total_ns = 0;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream stat(task.path() / "schedstat");
+    double ns = 0;
+    if (stat >> ns) total_ns += ns;
+  }
+  if (error) return std::nullopt;
+  return total_ns / 1e9;
+}
+
+// A paused window waits for events and does nothing else: its CPU over a
+// few seconds paused, after the sound has played out and the device stopped.
+void BM_WindowPaused(benchmark::State& state) {
+  const std::string name = "window CPU while paused";
+  const testing_support::VirtualDisplay display;
+  std::string why_not = display.display().empty() ? display.why_not() : "";
+  if (why_not.empty() && !testing_support::ToolAvailable("xdotool")) why_not = "xdotool is not installed";
+  std::optional<double> share;
+  for (auto _ : state) {
+    if (!why_not.empty()) break;
+    const testing_support::ScratchDirectory dir;
+    dir.AddFont();
+    auto paused = std::make_shared<std::atomic<bool>>(false);
+    testing_support::ChildSetup setup;
+    setup.set_environment = {display.Environment(), "SDL_AUDIODRIVER=dummy", "QUORL_REPORT_PLAYER=1"};
+    setup.on_stderr_line = [paused](const std::string& line, double) {
+      if (line.starts_with("paused at tick")) *paused = true;
+    };
+    testing_support::ChildProcess child({"--frontend=window", "--seek=greetings"}, dir.path(), setup);
+    const std::string keys = display.Environment() + " xdotool search --sync --onlyvisible --name quorl windowfocus --sync key space";
+    if (!testing_support::WaitUntil([&] { return std::system(keys.c_str()) == 0 && *paused; },
+                                    std::chrono::seconds(20))) {
+      why_not = "the window did not pause";
+    } else {
+      const double from_s = child.SecondsSinceStart() + 1.0;
+      child.SleepUntil(from_s);
+      const std::optional<double> cpu_from = ThreadsCpuSeconds(child.pid());
+      child.SleepUntil(from_s + 5.0);
+      const std::optional<double> cpu_to = ThreadsCpuSeconds(child.pid());
+      if (cpu_from && cpu_to) share = (*cpu_to - *cpu_from) / 5.0;
+    }
+    child.Signal(SIGTERM);
+    child.Wait();
+  }
+  if (!share) {
+    state.SetLabel("skipped: " + why_not);
+    bench::ReportSkip(name, why_not);
+    return;
+  }
+  bench::ReportFigure(name, 100 * *share, "% of a core", {0.5});
+}
+
+BENCHMARK(BM_WindowPaused)->Name("Playback/window paused under Xvfb")->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Window)->Name("Playback/window under Xvfb")->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Terminal)->Name("Playback/terminal on a pty")->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -143,6 +143,28 @@ void BM_Record(benchmark::State& state) {
   SkipTheRest(state, names, reported, why_not);
 }
 
+// The former picture, 1280 x 800 with each pixel 4 x 4 and a 5:6 aspect,
+// stays as it was: for reference.
+void BM_RecordAt1280x800(benchmark::State& state) {
+  const std::vector<std::string> names = {"MP4 of one pass at 1280x800, size", "the same, worst frame's PSNR"};
+  std::string why_not;
+  std::size_t reported = 0;
+  for (auto _ : state) {
+    const std::optional<Recording> mp4 = RecordPass("old.mp4", {"--record-size=1280x800", kClock}, why_not);
+    if (!mp4) break;
+    state.SetIterationTime(mp4->wall_s);
+    bench::ReportReference(names[0], mp4->megabytes, "MB");
+    reported = 1;
+    const std::optional<Recording>& lossless = LosslessPass(why_not);
+    if (!lossless) break;
+    const std::optional<bench::Fidelity> fidelity = bench::CompareWithLossless(mp4->file, lossless->file, why_not);
+    if (!fidelity) break;
+    bench::ReportReference(names[1], fidelity->floor_db, "dB");
+    reported = 2;
+  }
+  SkipTheRest(state, names, reported, why_not);
+}
+
 // With no processor cost, the scans take no time and most of the recording
 // is the palette cycles, every macroblock changing.
 void BM_RecordAtMax(benchmark::State& state) {
@@ -182,6 +204,11 @@ BENCHMARK(BM_RecordLossless)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_Record)->Name("Record/one pass, 1600x1200")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_RecordAt1280x800)
+    ->Name("Record/one pass, 1280x800")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 BENCHMARK(BM_RecordAtMax)
     ->Name("Record/one pass, 1600x1200, speed=max")
     ->Iterations(1)

@@ -5,7 +5,7 @@
 namespace frontends {
 
 void SoundOutput::SayIfFirstUsed(const platform::Frame& frame) {
-  if (silence_notice_.empty() || frame.skipping || frame.speaker.empty()) return;
+  if (silence_notice_.empty() || frame.speaker.empty()) return;
   notice_due_ = true;
   if (!holding_) SayNotice();
 }

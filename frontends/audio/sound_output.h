@@ -20,10 +20,24 @@ class SoundOutput {
   // Call once per frame as it arrives, before pacing: its sound is known
   // then, and queued early it is heard a frame sooner.
   virtual void OnFrame(const platform::Frame& frame) { SayIfFirstUsed(frame); }
-  // While the process is stopped (Ctrl+Z) the emulated clock stands still:
-  // the device plays nothing, and takes up where it was on Resume.
+  // A frame that is shown but not heard (a step while paused): the speaker
+  // takes its changes, and nothing is queued.
+  virtual void Follow(const platform::Frame& frame) { (void)frame; }
+  // The sound fades out over a millisecond, as the speaker's gate closes,
+  // and fades in again with the next frame heard: before a seek's run-up,
+  // so that an emptied queue never cuts a wave off.
+  virtual void Hush() {}
+  // While the run is paused, or the process stopped (Ctrl+Z), the emulated
+  // clock stands still: the sound fades out, the device stops once it has
+  // played what it holds, and takes up where it was on Resume, fading in.
   virtual void Pause() {}
   virtual void Resume() {}
+  // Called while paused: stops the device once its queue has played out;
+  // true when it has stopped (or there is none).
+  virtual bool Idle() { return true; }
+  // Silent or heard again, fading over a millisecond either way.
+  virtual void SetMuted(bool muted) { (void)muted; }
+  virtual bool muted() const { return true; }
   virtual void Close() {}
   // While a picture covers the terminal that stderr writes to, the notice
   // waits, and comes when the terminal is given back.

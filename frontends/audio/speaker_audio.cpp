@@ -122,17 +122,62 @@ SpeakerAudio::SpeakerAudio(bool mute) : queue_(kMostQueuedSamples + kSampleRateH
 
 void SpeakerAudio::Close() {
   if (device_ == 0) return;
+  Resume();
   SDL_CloseAudioDevice(device_);
   device_ = 0;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void SpeakerAudio::Hush() {
+  if (device_ == 0 || !anchored_ || hushed_) return;
+  hushed_ = true;
+  // The wave runs on for the fade from where the last frame left it, on a
+  // copy of the synthesis: the next frame heard takes up the speaker itself.
+  SpeakerSynth tail = synth_;
+  block_.clear();
+  tail.Render({}, rendered_until_ + 2 * platform::kTicksPerMs, block_);
+  gain_target_ = 0.0f;
+  ApplyGain(block_);
+  Queue(block_);
+}
+
 void SpeakerAudio::Pause() {
-  if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
+  if (device_ == 0) return;
+  Hush();
+  paused_ = true;
+}
+
+bool SpeakerAudio::Idle() {
+  if (device_ == 0 || device_stopped_) return true;
+  if (!paused_ || Queued() > 0) return false;
+  // Stopped only once it plays silence, so that stopping is never heard.
+  // Holding the device's lock keeps its thread asleep until Resume: a
+  // paused device's thread would go on waking for every buffer.
+  SDL_LockAudioDevice(device_);
+  device_stopped_ = true;
+  return true;
 }
 
 void SpeakerAudio::Resume() {
-  if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+  if (device_ == 0) return;
+  paused_ = false;
+  if (device_stopped_) SDL_UnlockAudioDevice(device_);
+  device_stopped_ = false;
+}
+
+void SpeakerAudio::SetMuted(bool muted) {
+  muted_ = muted;
+  if (!hushed_) gain_target_ = muted_ ? 0.0f : 1.0f;
+}
+
+void SpeakerAudio::ApplyGain(std::vector<std::int16_t>& block) {
+  constexpr float kStep = 1000.0f / kSampleRateHz;  // a millisecond from 0 to 1
+  if (gain_ == 1.0f && gain_target_ == 1.0f) return;
+  for (std::int16_t& sample : block) {
+    if (gain_ < gain_target_) gain_ = std::min(gain_target_, gain_ + kStep);
+    if (gain_ > gain_target_) gain_ = std::max(gain_target_, gain_ - kStep);
+    sample = static_cast<std::int16_t>(static_cast<float>(sample) * gain_);
+  }
 }
 
 std::uint32_t SpeakerAudio::Queued() const { return queue_.Queued(); }
@@ -184,19 +229,31 @@ void SpeakerAudio::OnFrame(const platform::Frame& frame) {
     SayIfFirstUsed(frame);
     return;
   }
-  if (frame.skipping) {
-    if (!frame.speaker.empty()) state_before_start_ = frame.speaker.back();
-    return;
-  }
   block_.clear();
   if (!anchored_) {
     anchored_ = true;
     WaitUntilPlaying();
     synth_.Anchor(frame.time);
-    if (state_before_start_) synth_.Render(std::span(&*state_before_start_, 1), frame.time, block_);
+  }
+  if (hushed_ || paused_) {
+    Resume();
+    hushed_ = false;
+    gain_target_ = muted_ ? 0.0f : 1.0f;
   }
   synth_.Render(frame.speaker, frame.time, block_);
+  rendered_until_ = frame.time;
+  ApplyGain(block_);
   Queue(block_);
+}
+
+void SpeakerAudio::Follow(const platform::Frame& frame) {
+  if (device_ == 0 || !anchored_) {
+    OnFrame(frame);
+    return;
+  }
+  block_.clear();
+  synth_.Render(frame.speaker, frame.time, block_);
+  rendered_until_ = frame.time;
 }
 
 std::unique_ptr<SoundOutput> OpenSdlAudio(bool mute) { return std::make_unique<SpeakerAudio>(mute); }

@@ -23,6 +23,7 @@
 #include "audio/queue_keeper.h"
 #include "audio/sound_output.h"
 #include "audio/speaker_synth.h"
+#include "platform/retrace.h"
 
 namespace frontends {
 
@@ -35,11 +36,15 @@ class SpeakerAudio final : public SoundOutput {
   SpeakerAudio(const SpeakerAudio&) = delete;
   SpeakerAudio& operator=(const SpeakerAudio&) = delete;
 
-  // Call once per frame, as it arrives; skipping frames only update the
-  // speaker's state.
+  // Call once per frame, as it arrives.
   void OnFrame(const platform::Frame& frame) override;
+  void Follow(const platform::Frame& frame) override;
+  void Hush() override;
   void Pause() override;
   void Resume() override;
+  bool Idle() override;
+  void SetMuted(bool muted) override;
+  bool muted() const override { return muted_; }
   void Close() override;
 
  private:
@@ -47,6 +52,8 @@ class SpeakerAudio final : public SoundOutput {
   void QueueSilence(std::uint32_t samples);
   void WaitUntilPlaying();
   void Queue(const std::vector<std::int16_t>& block);
+  // Brings the gain a step towards its target at each sample.
+  void ApplyGain(std::vector<std::int16_t>& block);
 
   PlayQueue queue_;
   std::uint32_t device_ = 0;
@@ -56,7 +63,15 @@ class SpeakerAudio final : public SoundOutput {
   std::uint32_t silence_queued_ = 0;
   SpeakerSynth synth_;
   bool anchored_ = false;
-  std::optional<platform::SpeakerChange> state_before_start_;
+  platform::Ticks rendered_until_ = 0;
+  // What each sample is multiplied by, ramping a step per sample towards
+  // its target: 0 muted, hushed or paused, else 1.
+  float gain_ = 1.0f;
+  float gain_target_ = 1.0f;
+  bool muted_ = false;
+  bool hushed_ = false;
+  bool paused_ = false;
+  bool device_stopped_ = false;
   std::vector<std::int16_t> block_;
   std::vector<std::int16_t> adjusted_;
   std::vector<std::int16_t> silence_;

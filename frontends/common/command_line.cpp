@@ -1,5 +1,7 @@
 #include "common/command_line.h"
 
+#include "common/controls.h"
+
 namespace frontends {
 
 driver::OptionTable CommandLineTable(CommandLine& into) {
@@ -30,7 +32,7 @@ std::string CommandLineHelp() {
   return "usage: quorl [OPTIONS] [-L | -? | /?]\n"
          "Plays the demo on an emulated DOS PC. -L loops it, -? or /? prints its help.\n"
          "\n" +
-         driver::FormatOptionHelp(CommandLineTable(unused));
+         driver::FormatOptionHelp(CommandLineTable(unused)) + KeysForHelp();
 }
 
 }  // namespace frontends

@@ -1,10 +1,10 @@
 #pragma once
-// Keeps emulated time in step with the host's clock by sleeping, never by
-// spinning. The first frame that is played anchors the two clocks; a host
-// that falls behind by more than `max_lag` re-anchors instead of rushing.
+// Keeps emulated time in step with the host's steady clock by sleeping,
+// never by spinning, after the one pacing rule (common/pacing.h).
 
 #include <chrono>
 
+#include "common/pacing.h"
 #include "platform/retrace.h"
 
 namespace frontends {
@@ -18,14 +18,12 @@ class Pacer {
   HostClock::duration WaitFor(platform::Ticks time);
   // The host instant that matches an emulated instant.
   HostClock::time_point HostTimeOf(platform::Ticks time) const;
-  // The next frame anchors the clocks again (after a stop, nothing races to
-  // catch up).
-  void Reset() { anchored_ = false; }
+  // The next frame anchors the clocks again: after a pause, a stop or a
+  // seek's run-up, nothing races to catch up.
+  void Reset() { rule_.Reset(); }
 
  private:
-  bool anchored_ = false;
-  platform::Ticks anchor_ticks_ = 0;
-  HostClock::time_point anchor_host_{};
+  PacingRule rule_;
 };
 
 }  // namespace frontends

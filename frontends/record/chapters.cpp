@@ -12,8 +12,10 @@ std::string ChapterTitle(std::uint32_t pass, std::string_view part) {
 }
 
 void ChapterMarks::OnStep(std::uint32_t pass, std::size_t step) {
-  const std::string title = ChapterTitle(pass, driver::PassSteps()[step].part);
-  // The interlude's steps are one part.
+  // A chapter for each mark of the timeline: the steps after a mark until
+  // the next (the interlude's, and the Mandelbrot scan behind its words)
+  // are its chapter.
+  const std::string title = ChapterTitle(pass, driver::MarkOfStep(step));
   if (title != current_) begun_ = title;
 }
 

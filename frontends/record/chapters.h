@@ -1,8 +1,8 @@
 #pragma once
-// A recording's chapters: one at each part of each pass (title, greetings,
-// walk, interlude, Mandelbrot), starting at the part's first recorded frame.
-// A part that takes no time (the greetings at --speed=max) gives way to the
-// one that starts on the same frame.
+// A recording's chapters: one at each mark of each pass (title, greetings,
+// walk, interlude, the finished Mandelbrot picture), starting at the mark's
+// first recorded frame. A part that takes no time (the greetings at
+// --speed=max) gives way to the one that starts on the same frame.
 
 #include <cstdint>
 #include <functional>

@@ -45,7 +45,7 @@ class GifRecorder final : public Frontend {
   }
 
   platform::Verdict OnFrame(const platform::Frame& frame) override {
-    if (failed_ || frame.skipping) return platform::Verdict::GoOn();
+    if (failed_) return platform::Verdict::GoOn();
     if (!origin_) origin_ = frame.time;
     if (!FramesBefore(frame.time)) return Failed();
     const bool graphics = frame.mode == platform::VideoMode::Graphics13h;

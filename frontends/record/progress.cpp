@@ -137,7 +137,6 @@ void ProgressReport::EnterStep(const StepBegun& begun, double at_s) {
 }
 
 platform::Verdict ProgressReport::OnFrame(const platform::Frame& frame) {
-  if (frame.skipping) return platform::Verdict::GoOn();
   if (!origin_) {
     origin_ = frame.time;
     host_origin_ = Clock::now();

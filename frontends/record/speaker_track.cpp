@@ -9,7 +9,7 @@ std::span<const platform::SpeakerChange> SpeakerTrack::Start(platform::Ticks ori
   origin_ = origin;
   synth_.Anchor(origin);
   // Changes from before the origin only set the state that sample 0 hears.
-  std::optional<platform::SpeakerChange> carried = state_while_skipping_;
+  std::optional<platform::SpeakerChange> carried;
   while (!changes.empty() && changes.front().time < origin) {
     carried = changes.front();
     changes = changes.subspan(1);
@@ -30,26 +30,18 @@ void SpeakerTrack::Keep(std::vector<std::int16_t>& out) {
   rendered_.clear();
 }
 
-bool SpeakerTrack::OnFrame(platform::Ticks time, bool skipping, std::span<const platform::SpeakerChange> changes,
+void SpeakerTrack::OnFrame(platform::Ticks time, std::span<const platform::SpeakerChange> changes,
                            std::vector<std::int16_t>& out) {
-  if (!origin_) {
-    if (skipping) {
-      skipped_any_ = true;
-      if (!changes.empty()) state_while_skipping_ = changes.back();
-      return false;
-    }
-    changes = Start(skipped_any_ || !origin_at_zero_ ? time : 0, changes);
-  }
+  if (!origin_) changes = Start(origin_kind_ == TrackOrigin::FirstFrame ? time : 0, changes);
   synth_.Render(changes, time, rendered_);
   Keep(out);
-  return true;
 }
 
 void SpeakerTrack::OnEnd(platform::Ticks time, std::span<const platform::SpeakerChange> changes,
                          std::vector<std::int16_t>& out) {
   // A run that never played a frame records nothing.
   if (!origin_) {
-    if (skipped_any_ || !origin_at_zero_) return;
+    if (origin_kind_ == TrackOrigin::FirstFrame) return;
     changes = Start(0, changes);
   }
   synth_.Render(changes, time, rendered_);

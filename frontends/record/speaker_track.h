@@ -2,9 +2,8 @@
 // The speaker as a recording hears it: 48 kHz samples from the recording's
 // origin on, sample n at origin + n / 48,000 s of emulated time.
 //
-// Frames flagged `skipping` are not recorded, and neither is their sound:
-// the origin is then the first played frame, and the speaker's state at that
-// instant carries over from the last change seen while skipping.
+// A track that starts at its first frame hears the changes that frame
+// carries from before it only as the state its first sample sounds with.
 
 #include <cstdint>
 #include <optional>
@@ -20,16 +19,17 @@ namespace frontends {
 // The synthesis runs kSynthDelaySamples behind emulated time; the track
 // takes that back out.
 
+// Where sample 0 of a track lies: at power-on (emulated instant 0), or at
+// the instant of the first frame.
+enum class TrackOrigin : std::uint8_t { PowerOn, FirstFrame };
+
 class SpeakerTrack {
  public:
-  // `origin_at_zero`: without skipped frames the track starts at emulated
-  // instant 0 rather than at the first frame.
-  explicit SpeakerTrack(bool origin_at_zero) : origin_at_zero_(origin_at_zero) {}
+  explicit SpeakerTrack(TrackOrigin origin) : origin_kind_(origin) {}
 
   // Takes the changes that came with a frame and appends to out the samples
-  // before the frame's instant. Returns false for a skipped frame.
-  bool OnFrame(platform::Ticks time, bool skipping, std::span<const platform::SpeakerChange> changes,
-               std::vector<std::int16_t>& out);
+  // before the frame's instant.
+  void OnFrame(platform::Ticks time, std::span<const platform::SpeakerChange> changes, std::vector<std::int16_t>& out);
   // The run's end: the samples up to `time`.
   void OnEnd(platform::Ticks time, std::span<const platform::SpeakerChange> changes, std::vector<std::int16_t>& out);
 
@@ -42,13 +42,11 @@ class SpeakerTrack {
 
   void Keep(std::vector<std::int16_t>& out);
 
-  bool origin_at_zero_ = true;
+  TrackOrigin origin_kind_ = TrackOrigin::PowerOn;
   std::vector<std::int16_t> rendered_;
   std::int64_t to_drop_ = kSynthDelaySamples;
   std::int64_t kept_ = 0;
-  bool skipped_any_ = false;
   std::optional<platform::Ticks> origin_;
-  std::optional<platform::SpeakerChange> state_while_skipping_;
   SpeakerSynth synth_{kSampleRateHz};
 };
 

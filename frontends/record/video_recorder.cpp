@@ -34,7 +34,7 @@ class VideoRecorder final : public Frontend {
   platform::Verdict OnFrame(const platform::Frame& frame) override {
     if (failed_) return platform::Verdict::GoOn();
     samples_.clear();
-    if (!track_.OnFrame(frame.time, frame.skipping, frame.speaker, samples_)) return platform::Verdict::GoOn();
+    track_.OnFrame(frame.time, frame.speaker, samples_);
     if (!output_.WriteSamples(samples_)) return Failed();
     if (!origin_) origin_ = frame.time;
     // At a rate of its own the recording shows the screen that stood at
@@ -150,7 +150,7 @@ class VideoRecorder final : public Frontend {
   }
 
   VideoOutput output_;
-  SpeakerTrack track_{false};
+  SpeakerTrack track_{TrackOrigin::FirstFrame};
   ChapterMarks chapters_;
   std::vector<std::int16_t> samples_;
   std::array<std::uint8_t, kPlaneBytes> screen_pixels_{};

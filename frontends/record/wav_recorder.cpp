@@ -36,8 +36,8 @@ class WavRecorder final : public Frontend {
 
   platform::Verdict OnFrame(const platform::Frame& frame) override {
     if (failed_) return platform::Verdict::GoOn();
-    if (!frame.skipping) ++frames_;
-    track_.OnFrame(frame.time, frame.skipping, frame.speaker, pending_);
+    ++frames_;
+    track_.OnFrame(frame.time, frame.speaker, pending_);
     if (pending_.size() >= kFlushSamples) return Flush();
     return platform::Verdict::GoOn();
   }
@@ -102,7 +102,7 @@ class WavRecorder final : public Frontend {
   }
 
   host::OutputFile file_;
-  SpeakerTrack track_{true};
+  SpeakerTrack track_{TrackOrigin::PowerOn};
   std::vector<std::int16_t> pending_;
   std::uint64_t data_bytes_ = 0;
   std::uint64_t frames_ = 0;

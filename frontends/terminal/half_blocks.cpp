@@ -107,6 +107,15 @@ void HalfBlockPainter::Paint(const std::uint8_t* pixels, const std::uint8_t* dac
   full_redraw_ = false;
 }
 
+void HalfBlockPainter::ForgetRows(int first, int last) {
+  // No picture's colour has bits above its 24.
+  constexpr Cell kNothingShown{0xFF000000u, 0xFF000000u};
+  for (int row = std::max(first, top_); row < std::min(last, top_ + height_); ++row) {
+    const auto begin = shown_.begin() + static_cast<std::ptrdiff_t>(row - top_) * width_;
+    std::fill(begin, begin + width_, kNothingShown);
+  }
+}
+
 void PaintTooSmallNotice(int columns, std::string& out) {
   std::string notice = "quorl: terminal too small for the picture";
   if (static_cast<int>(notice.size()) > columns) notice.resize(static_cast<std::size_t>(std::max(columns, 0)));

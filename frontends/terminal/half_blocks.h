@@ -25,6 +25,9 @@ class HalfBlockPainter {
   // Appends to out the escape codes that turn the screen as last painted into
   // this picture (every cell after a Resize, else only the cells that changed).
   void Paint(const std::uint8_t* pixels, const std::uint8_t* dac, std::string& out);
+  // The next Paint draws terminal rows [first, last) again (0 is the top),
+  // where something else was drawn over them.
+  void ForgetRows(int first, int last);
 
  private:
   struct Cell {

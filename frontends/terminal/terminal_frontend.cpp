@@ -5,20 +5,28 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <filesystem>
 #include <string>
 
 #include "audio/sound_output.h"
+#include "common/controls.h"
 #include "common/frontend.h"
 #include "common/pacer.h"
+#include "common/player_report.h"
+#include "common/screenshot.h"
+#include "common/timeline_overlay.h"
 #include "platform/dac.h"
 #include "platform/display_memory.h"
 #include "platform/retrace.h"
-#include "terminal/escape_key.h"
 #include "terminal/half_blocks.h"
 #include "terminal/job_control.h"
+#include "terminal/terminal_keys.h"
 #include "terminal/terminal_output.h"
+#include "terminal/terminal_overlay.h"
 
 namespace frontends {
 
@@ -32,6 +40,9 @@ constexpr auto kFramePeriod = std::chrono::microseconds(platform::kFramePeriodTi
 // output, and as long again after that.
 constexpr auto kRestoreWait = std::chrono::milliseconds(200);
 
+// How long WhilePaused waits for a key before it hands back.
+constexpr int kPausedWaitMs = 100;
+
 constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 // CAN first: it cancels an escape sequence that a dropped picture cut short.
 constexpr std::string_view kLeaveScreen = "\x18\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
@@ -42,13 +53,23 @@ class TerminalFrontend final : public Frontend {
       : audio_(MakeSpeakerOutput(options.mute)), output_(STDOUT_FILENO) {}
   ~TerminalFrontend() override { Close(); }
 
+  void Attach(session::Control& control) override { control_ = &control; }
+
   platform::Verdict OnFrame(const platform::Frame& frame) override {
     if (on_screen_) FollowJobControl();
-    audio_->OnFrame(frame);
-    if (frame.skipping) return platform::Verdict::GoOn();
-    const auto lag = pacer_.WaitFor(frame.time);
+    // A frame that comes while paused is a step, or a seek's landing: shown
+    // at once, and not heard.
+    Pacer::HostClock::duration lag{};
+    if (paused_) {
+      audio_->Follow(frame);
+      ReportPlayer("shown", control_);
+    } else {
+      audio_->OnFrame(frame);
+      lag = pacer_.WaitFor(frame.time);
+    }
     if (!on_screen_ || output_.failed()) return platform::Verdict::GoOn();
-    if (EscapePressed()) return platform::Verdict::Stop();
+    ReadKeys();
+    if (stop_) return platform::Verdict::Stop();
     if (frame.mode != platform::VideoMode::Graphics13h) return platform::Verdict::GoOn();
     const bool resized = CheckSize();
     // A picture that no longer fits gives way to the notice, painted at the
@@ -60,25 +81,52 @@ class TerminalFrontend final : public Frontend {
       std::memcpy(pixels_.data(), frame.pixels, pixels_.size());
       std::memcpy(dac_.data(), frame.dac, dac_.size());
       dirty_ = true;
+      picture_taken_ = true;
     }
-    // Drop the picture rather than fall behind the clock, or queue behind a
-    // terminal still busy with the last one.
-    const bool busy = !output_.Flush();
-    const auto now = Pacer::HostClock::now();
-    if (busy || !dirty_ || lag > kFramePeriod || now - last_paint_ < kMinPaintInterval) {
-      return platform::Verdict::GoOn();
-    }
-    last_paint_ = now;
-    dirty_ = false;
-    out_.clear();
-    if (painter_.fits()) {
-      painter_.Paint(pixels_.data(), dac_.data(), out_);
-    } else if (notice_due_) {
-      notice_due_ = false;
-      PaintTooSmallNotice(columns_, out_);
-    }
-    output_.Send(out_);
+    // Drop the picture rather than fall behind the clock.
+    if (lag <= kFramePeriod) PaintIfDue();
     return platform::Verdict::GoOn();
+  }
+
+  void OnPause(bool paused) override {
+    paused_ = paused;
+    ReportPlayer(paused ? "paused" : "resumed", control_);
+    showing_.OnPause(paused, Pacer::HostClock::now());
+    if (paused) {
+      audio_->Pause();
+    } else {
+      audio_->Resume();
+      pacer_.Reset();
+    }
+  }
+
+  bool WhilePaused() override {
+    if (on_screen_) FollowJobControl();
+    pollfd ready{STDIN_FILENO, POLLIN, 0};
+    const bool draining = !audio_->Idle();
+    const int wait_ms = draining ? 5 : keys_.waiting() ? 20 : kPausedWaitMs;
+    if (keys_on_) {
+      ::poll(&ready, 1, wait_ms);
+    } else {
+      ::poll(nullptr, 0, wait_ms);
+    }
+    if (on_screen_ && !output_.failed()) {
+      ReadKeys();
+      // A terminal resized while paused gets the held picture again.
+      if (picture_taken_ && CheckSize()) {
+        notice_due_ = !painter_.fits();
+        dirty_ = true;
+      }
+      PaintIfDue();
+    }
+    return true;
+  }
+
+  // A seek's run-up took host time: the clocks are anchored again at the
+  // frame it lands on.
+  void OnCut() override {
+    pacer_.Reset();
+    showing_.OnSeek(Pacer::HostClock::now());
   }
 
   void OnVideoMode(platform::VideoMode mode, platform::Ticks) override {
@@ -105,8 +153,8 @@ class TerminalFrontend final : public Frontend {
  private:
   void EnterScreen() {
     if (on_screen_) return;
-    keys_ = ::isatty(STDIN_FILENO) != 0 && ::tcgetattr(STDIN_FILENO, &saved_termios_) == 0;
-    termios_saved_ = keys_;
+    keys_on_ = ::isatty(STDIN_FILENO) != 0 && ::tcgetattr(STDIN_FILENO, &saved_termios_) == 0;
+    termios_saved_ = keys_on_;
     on_screen_ = true;
     audio_->HoldNotice(::isatty(STDERR_FILENO) != 0);
     CatchStops();
@@ -123,6 +171,7 @@ class TerminalFrontend final : public Frontend {
     }
     columns_ = 0;
     rows_ = 0;
+    shown_overlay_.clear();
     output_.Drop();
     output_.Send(kEnterScreen);
   }
@@ -146,9 +195,11 @@ class TerminalFrontend final : public Frontend {
     output_.Drop();
     if (termios_saved_) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios_);
     termios_saved_ = false;
-    keys_ = false;
+    keys_on_ = false;
     ReleaseStops();
     audio_->HoldNotice(false);
+    if (!held_lines_.empty()) std::fputs(held_lines_.c_str(), stderr);
+    held_lines_.clear();
   }
 
   // Ctrl+Z gives the terminal back before the process stops; fg, or any
@@ -168,22 +219,120 @@ class TerminalFrontend final : public Frontend {
       return;
     }
     pacer_.Reset();
-    audio_->Resume();
+    // A run paused before the stop stays paused, its sound with it.
+    if (!paused_) audio_->Resume();
   }
 
-  bool EscapePressed() {
-    const auto now = EscapeKey::Clock::now();
+  void ReadKeys() {
+    const auto now = TerminalKeys::Clock::now();
     pollfd ready{STDIN_FILENO, POLLIN, 0};
-    while (keys_ && ::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0) {
-      std::array<char, 64> keys{};
-      const ssize_t got = ::read(STDIN_FILENO, keys.data(), keys.size());
+    while (keys_on_ && ::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0) {
+      std::array<char, 64> bytes{};
+      const ssize_t got = ::read(STDIN_FILENO, bytes.data(), bytes.size());
       if (got <= 0) {
-        keys_ = false;  // hung up
+        keys_on_ = false;  // hung up
         break;
       }
-      escape_.Feed(std::string_view(keys.data(), static_cast<std::size_t>(got)), now);
+      keys_.Feed(std::string_view(bytes.data(), static_cast<std::size_t>(got)), now);
     }
-    return escape_.Pressed(now);
+    for (const Key key : keys_.Take(now)) backlog_.push_back(key);
+    // One request of the run a frame (or a wait while paused): the next
+    // key, a held key's repeat too, acts on where that one lands.
+    while (!backlog_.empty()) {
+      const std::optional<KeyAction> action = ActionOfKey(backlog_.front(), "terminal");
+      backlog_.pop_front();
+      if (!action) continue;
+      Do(*action, now);
+      if (AsksTheRun(*action)) break;
+    }
+  }
+
+  void Do(KeyAction action, Pacer::HostClock::time_point now) {
+    if (control_ == nullptr) {
+      if (action == KeyAction::End) stop_ = true;
+      return;
+    }
+    switch (action) {
+      case KeyAction::PauseResume: control_->TogglePause(); break;
+      case KeyAction::FrameForward: control_->Step(1); break;
+      case KeyAction::FrameBack: control_->Step(-1); break;
+      case KeyAction::SeekBack: Seek(now, [this] { control_->SeekBy(-5.0); }); break;
+      case KeyAction::SeekForward: Seek(now, [this] { control_->SeekBy(5.0); }); break;
+      case KeyAction::PreviousMark: Seek(now, [this] { control_->SeekMark(-1); }); break;
+      case KeyAction::NextMark: Seek(now, [this] { control_->SeekMark(1); }); break;
+      case KeyAction::PassStart: Seek(now, [this] { control_->SeekPassStart(); }); break;
+      case KeyAction::Screenshot: SaveFrame(); break;
+      case KeyAction::Mute: audio_->SetMuted(!audio_->muted()); break;
+      case KeyAction::Timeline: showing_.Toggle(now); break;
+      case KeyAction::Help: help_shown_ = !help_shown_; break;
+      case KeyAction::End:
+        stop_ = true;
+        control_->Stop();
+        break;
+      case KeyAction::Fullscreen:
+      case KeyAction::None: break;
+    }
+  }
+
+  // Before a seek's run-up the sound fades out, as it does for a pause.
+  template <typename Request>
+  void Seek(Pacer::HostClock::time_point now, Request request) {
+    if (!paused_) audio_->Hush();
+    showing_.OnSeek(now);
+    request();
+  }
+
+  // The picture as the demo drew it, without the timeline. Standard error
+  // may be the terminal under the picture: the line waits for the normal
+  // screen then, as the sound's notice does.
+  void SaveFrame() {
+    if (!picture_taken_) return;
+    const std::string message = SaveScreenshot(std::filesystem::current_path(), pixels_.data(), dac_.data());
+    if (::isatty(STDERR_FILENO) != 0) {
+      held_lines_ += message + "\n";
+    } else {
+      std::fprintf(stderr, "%s\n", message.c_str());
+    }
+  }
+
+  // The timeline and the key help as they should show now.
+  std::string OverlayNow(Pacer::HostClock::time_point now) {
+    std::string text;
+    if (control_ == nullptr || !painter_.fits()) return text;
+    if (showing_.Visible(now)) PaintTimelineRows(LayOutTimeline(control_->State()), columns_, rows_, text);
+    if (help_shown_) PaintKeyHelp(KeyHelpLines("terminal"), columns_, rows_, text);
+    return text;
+  }
+
+  // Paints what changed, when the terminal takes it and the paint interval
+  // allows: the picture, then the timeline and the help over it. Where the
+  // overlay was and is no more, the picture is drawn again.
+  void PaintIfDue() {
+    const bool busy = !output_.Flush();
+    const auto now = Pacer::HostClock::now();
+    std::string overlay = OverlayNow(now);
+    const bool overlay_changed = overlay != shown_overlay_;
+    if (busy || (!dirty_ && !overlay_changed) || now - last_paint_ < kMinPaintInterval) return;
+    last_paint_ = now;
+    dirty_ = false;
+    out_.clear();
+    if (painter_.fits()) {
+      if (overlay_changed && !shown_overlay_.empty()) {
+        // Rows the overlay covered: blanked, and drawn again by the painter.
+        const RowSpan help = KeyHelpRows(KeyHelpLines("terminal"), rows_);
+        EraseRows(help.first, help.last, out_);
+        EraseRows(rows_ - kTimelineRows, rows_, out_);
+        painter_.ForgetRows(help.first, help.last);
+        painter_.ForgetRows(rows_ - kTimelineRows, rows_);
+      }
+      painter_.Paint(pixels_.data(), dac_.data(), out_);
+      out_ += overlay;
+      shown_overlay_ = std::move(overlay);
+    } else if (notice_due_) {
+      notice_due_ = false;
+      PaintTooSmallNotice(columns_, out_);
+    }
+    output_.Send(out_);
   }
 
   // Polled each frame: cheaper than wiring SIGWINCH into a handler.
@@ -204,11 +353,20 @@ class TerminalFrontend final : public Frontend {
   TerminalOutput output_;
   Pacer pacer_;
   HalfBlockPainter painter_;
-  EscapeKey escape_;
+  TerminalKeys keys_;
+  std::deque<Key> backlog_;  // keys read and not yet acted on
+  session::Control* control_ = nullptr;
+  TimelineShowing showing_;
+  std::string shown_overlay_;
+  std::string held_lines_;  // for standard error, once the terminal is given back
+  bool help_shown_ = false;
+  bool paused_ = false;
+  bool stop_ = false;
+  bool picture_taken_ = false;
   bool on_screen_ = false;
   bool dirty_ = false;
   bool notice_due_ = false;
-  bool keys_ = false;
+  bool keys_on_ = false;
   int columns_ = 0;
   int rows_ = 0;
   termios saved_termios_{};

@@ -43,18 +43,26 @@
     };
   }
 
+  // Only what changed is written: each change repaints the bar.
+  const shown = new Map();
+  function Put(key, value, write) {
+    if (shown.get(key) === value) return;
+    shown.set(key, value);
+    write(value);
+  }
+
   function Show(state) {
     if (state === null) return;
     const fraction = state.length > 0 ? Math.min(1, state.now / state.length) : 0;
     if (!dragging) {
-      done.style.width = (100 * fraction) + '%';
-      thumb.style.left = (100 * fraction) + '%';
+      const at = (Math.round(1000 * fraction) / 10) + '%';
+      Put('at', at, (value) => { done.style.width = value; thumb.style.left = value; });
     }
-    time.textContent = Clock(state.now) + ' / ' + Clock(state.length) + ' \u00b7 ' + state.scene +
-                       (state.pass > 1 ? ' (pass ' + state.pass + ')' : '');
-    scrub.setAttribute('aria-valuemax', String(Math.round(state.length)));
-    scrub.setAttribute('aria-valuenow', String(Math.round(state.now)));
-    play.textContent = state.paused ? 'Play' : 'Pause';
+    Put('time', Clock(state.now) + ' / ' + Clock(state.length) + ' \u00b7 ' + state.scene +
+                (state.pass > 1 ? ' (pass ' + state.pass + ')' : ''), (value) => { time.textContent = value; });
+    Put('max', String(Math.round(state.length)), (value) => scrub.setAttribute('aria-valuemax', value));
+    Put('now', String(Math.round(state.now / 1000)), () => scrub.setAttribute('aria-valuenow', String(Math.round(state.now))));
+    Put('play', state.paused ? 'Play' : 'Pause', (value) => { play.textContent = value; });
     const key = state.marks.map((m) => m.name + m.ms.toFixed(0)).join() + state.length;
     if (key === marks_key) return;
     marks_key = key;

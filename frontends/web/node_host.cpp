@@ -37,7 +37,7 @@ EM_JS(void, HandleSignals, (), {
 });
 
 EM_ASYNC_JS(int, TurnEventLoop, (), {
-  await new Promise((resolve) => setImmediate(resolve));
+  await new Promise(function (resolve) { setImmediate(resolve); });
   return Module.quorlBreakAsked ? 1 : 0;
 });
 

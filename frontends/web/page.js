@@ -79,7 +79,9 @@
 
   async function waitUntil(due_ms, emulated_ms) {
     let flags = 0;
-    await nextTask();
+    // A frame already due still gives the event loop a turn; a later one
+    // sleeps until it is due, which does.
+    if (due_ms <= performance.now()) await nextTask();
     ++waits;
     if (await HoldForSound()) flags |= C.waitWasPaused;
     while ((flags & C.waitWasPaused) === 0) {
@@ -101,8 +103,9 @@
   // suspended and nothing is sent; the first sound wakes it.
   function Sound(pointer, count) {
     if (sound.worklet === null || document.hidden || muted) return;
-    const block = HEAP16.slice(pointer >> 1, (pointer >> 1) + count);
-    const silent = block.every((sample) => sample === 0);
+    const samples = HEAP16.subarray(pointer >> 1, (pointer >> 1) + count);
+    let silent = true;
+    for (let i = 0; i < count && silent; ++i) silent = samples[i] === 0;
     if (silent) {
       sound.silent_samples += count;
       if (!sound.active) return;
@@ -116,6 +119,7 @@
       sound.silent_samples = 0;
       if (!sound.active) Wake();
     }
+    const block = samples.slice();
     sound.worklet.port.postMessage(block, [block.buffer]);
   }
 
@@ -471,5 +475,12 @@
     }
   }
 
+  // Offline after the first visit, and installable: the service worker keeps
+  // the page's files (where the browser allows one: https or localhost).
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    navigator.serviceWorker.register('service-worker.js').catch((error) => {
+      console.warn('quorl: the page will not play offline: ' + error.message);
+    });
+  }
   Module.onRuntimeInitialized = Prepare;
 })();

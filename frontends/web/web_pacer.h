@@ -1,9 +1,9 @@
 #pragma once
 // Keeps emulated time in step with the page's clock (performance.now(), in
-// milliseconds). The first frame played anchors the two clocks; a page that
-// falls behind by more than a quarter of a second, or comes back from a
-// hidden tab, re-anchors at the frame it is on instead of racing to catch up.
+// milliseconds), after the one pacing rule (common/pacing.h); a page that
+// comes back from a hidden tab or a pause anchors the clocks anew.
 
+#include "common/pacing.h"
 #include "platform/retrace.h"
 
 namespace frontends {
@@ -17,9 +17,7 @@ class WebPacer {
   void Reanchor(platform::Ticks time, double now_ms);
 
  private:
-  bool anchored_ = false;
-  platform::Ticks anchor_ticks_ = 0;
-  double anchor_ms_ = 0.0;
+  PacingRule rule_;
 };
 
 }  // namespace frontends

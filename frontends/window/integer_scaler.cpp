@@ -32,4 +32,17 @@ void ScalePicture(const std::uint8_t* pixels, const std::array<std::uint32_t, 25
   }
 }
 
+void ScaleColours(const std::uint32_t* colours, void* target, int pitch_bytes, const Rect& area) {
+  if (area.width <= 0 || area.height <= 0) return;
+  const auto width = static_cast<std::size_t>(area.width);
+  std::vector<int> column_of(width);
+  for (std::size_t x = 0; x < width; ++x) column_of[x] = static_cast<int>(x * platform::kScreenWidth / width);
+  auto* base = static_cast<std::uint8_t*>(target);
+  for (int y = 0; y < area.height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(area.y + y) * pitch_bytes) + area.x;
+    const std::uint32_t* source = colours + (y * platform::kScreenHeight / area.height) * platform::kScreenWidth;
+    for (std::size_t x = 0; x < width; ++x) row[x] = source[column_of[x]];
+  }
+}
+
 }  // namespace frontends

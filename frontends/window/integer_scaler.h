@@ -15,5 +15,7 @@ namespace frontends {
 // row y picture row y * 200 / height (both relative to the area).
 void ScalePicture(const std::uint8_t* pixels, const std::array<std::uint32_t, 256>& colours, void* target,
                   int pitch_bytes, const Rect& area);
+// The same from a picture already in the target's colours.
+void ScaleColours(const std::uint32_t* colours, void* target, int pitch_bytes, const Rect& area);
 
 }  // namespace frontends

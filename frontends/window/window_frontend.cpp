@@ -12,12 +12,16 @@
 
 #include "audio/speaker_audio.h"
 #include "common/abrupt_end.h"
+#include "common/controls.h"
 #include "common/fit.h"
 #include "common/frontend.h"
 #include "common/pacer.h"
+#include "common/player_report.h"
 #include "common/quiet_stderr.h"
 #include "common/screenshot.h"
+#include "common/timeline_overlay.h"
 #include "platform/runtime.h"
+#include "toolkit/font.h"
 #include "window/display_watch.h"
 #include "window/fullscreen.h"
 #include "window/renderer_choice.h"
@@ -39,6 +43,34 @@ const auto kProgramStart = Clock::now();
 
 // As video players do, the pointer hides when the mouse rests over the window.
 constexpr auto kPointerIdle = std::chrono::seconds(2);
+
+// How long WhilePaused waits for an event before it hands back.
+constexpr int kPausedWaitMs = 100;
+
+// The key as the key table knows it.
+Key KeyOf(const SDL_Keysym& key) {
+  switch (key.sym) {
+    case SDLK_SPACE: return Key::Space;
+    case SDLK_PERIOD: return Key::Period;
+    case SDLK_COMMA: return Key::Comma;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_PAGEUP: return Key::PageUp;
+    case SDLK_PAGEDOWN: return Key::PageDown;
+    case SDLK_HOME: return Key::Home;
+    case SDLK_f: return Key::F;
+    case SDLK_s: return Key::S;
+    case SDLK_m: return Key::M;
+    case SDLK_o: return Key::O;
+    case SDLK_q: return Key::Q;
+    case SDLK_QUESTION: return Key::Question;
+    // '?' is Shift+/ on most layouts, and comes as the slash key.
+    case SDLK_SLASH: return (key.mod & KMOD_SHIFT) != 0 ? Key::Question : Key::None;
+    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_F12: return Key::F12;
+    default: return Key::None;
+  }
+}
 
 // How long a break waits for a display that does not answer.
 constexpr auto kLongestDisplayWait = std::chrono::milliseconds(500);
@@ -89,12 +121,22 @@ class WindowFrontend final : public Frontend {
     return true;
   }
 
+  void Attach(session::Control& control) override { control_ = &control; }
+
   platform::Verdict OnFrame(const platform::Frame& frame) override {
-    audio_->OnFrame(frame);
-    if (!frame.skipping) pacer_.WaitFor(frame.time);
+    // A frame that comes while paused is a step, or a seek's landing: shown
+    // at once, and not heard.
+    if (paused_) {
+      audio_->Follow(frame);
+      ReportPlayer("shown", control_);
+    } else {
+      audio_->OnFrame(frame);
+      pacer_.WaitFor(frame.time);
+    }
     const DisplayWatch::Call call(*watch_);
-    PollEvents(frame);
-    if (stop_ || frame.skipping) return Answer();
+    asked_ = false;
+    PollEvents();
+    if (stop_) return Answer();
     const bool graphics = frame.mode == platform::VideoMode::Graphics13h;
     if (graphics) {
       if (picture_.Take(frame)) needs_present_ = true;
@@ -103,11 +145,47 @@ class WindowFrontend final : public Frontend {
     }
     if (graphics != shown_graphics_) needs_present_ = true;
     shown_graphics_ = graphics;
+    RefreshOverlay(true);
     if (needs_present_) {
       Present(graphics);
       ReportFirstFrame();
     }
     return Answer();
+  }
+
+  void OnPause(bool paused) override {
+    paused_ = paused;
+    showing_.OnPause(paused, Clock::now());
+    if (paused) {
+      audio_->Pause();
+    } else {
+      audio_->Resume();
+      pacer_.Reset();
+    }
+    ReportPlayer(paused ? "paused" : "resumed", control_);
+    const DisplayWatch::Call call(*watch_);
+    RefreshOverlay(true);
+    if (needs_present_) Present(shown_graphics_);
+  }
+
+  bool WhilePaused() override {
+    const DisplayWatch::Call call(*watch_);
+    asked_ = false;
+    SDL_Event event{};
+    if (SDL_WaitEventTimeout(&event, audio_->Idle() ? kPausedWaitMs : 5) != 0) {
+      HandleEvent(event, Clock::now());
+      PollEvents();
+    }
+    RefreshOverlay(false);
+    if (needs_present_) Present(shown_graphics_);
+    return true;
+  }
+
+  // A seek's run-up took host time: the clocks are anchored again at the
+  // frame it lands on.
+  void OnCut() override {
+    pacer_.Reset();
+    showing_.OnSeek(Clock::now());
   }
 
   void OnVideoMode(platform::VideoMode mode, platform::Ticks) override {
@@ -224,26 +302,118 @@ class WindowFrontend final : public Frontend {
     SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
 
-  void PollEvents(const platform::Frame& frame) {
+  void PollEvents() {
     const auto now = Clock::now();
     SDL_Event event{};
-    while (SDL_PollEvent(&event) != 0) {
-      if (event.type == SDL_QUIT) stop_ = true;
-      if (event.type == SDL_WINDOWEVENT) needs_present_ = true;
-      if (event.type == SDL_MOUSEMOTION ||
-          (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_ENTER)) {
-        ShowPointer(true, now);
-      }
-      if (event.type != SDL_KEYDOWN || event.key.repeat != 0) continue;
-      const SDL_Keycode key = event.key.keysym.sym;
-      if (key == SDLK_ESCAPE) stop_ = true;
-      if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT) != 0) {
+    // One request of the run a frame (or a wait while paused): the next
+    // key, a held key's repeat too, acts on where that one lands.
+    while (!asked_ && SDL_PollEvent(&event) != 0) HandleEvent(event, now);
+    if (pointer_shown_ && now - pointer_moved_at_ >= kPointerIdle) ShowPointer(false, now);
+  }
+
+  void HandleEvent(const SDL_Event& event, Clock::time_point now) {
+    if (event.type == SDL_QUIT) End();
+    if (event.type == SDL_WINDOWEVENT) needs_present_ = true;
+    if (event.type == SDL_MOUSEMOTION ||
+        (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_ENTER)) {
+      ShowPointer(true, now);
+    }
+    if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) {
+      ShowPointer(true, now);
+      Click(event.button.x, event.button.y, now);
+    }
+    if (event.type != SDL_KEYDOWN) return;
+    const SDL_Keysym& key = event.key.keysym;
+    if ((key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT) != 0) {
+      if (event.key.repeat == 0) Do(KeyAction::Fullscreen, now);
+      return;
+    }
+    // Alt, Ctrl and the system key make other keys the desktop's.
+    if ((key.mod & (KMOD_ALT | KMOD_CTRL | KMOD_GUI)) != 0) return;
+    const std::optional<KeyAction> action = ActionOfKey(KeyOf(key), "window");
+    if (!action || (event.key.repeat != 0 && !KeyRepeats(*action))) return;
+    Do(*action, now);
+  }
+
+  void Do(KeyAction action, Clock::time_point now) {
+    asked_ = AsksTheRun(action);
+    switch (action) {
+      case KeyAction::PauseResume: control_->TogglePause(); break;
+      case KeyAction::FrameForward: control_->Step(1); break;
+      case KeyAction::FrameBack: control_->Step(-1); break;
+      case KeyAction::SeekBack: Seek(now, [this] { control_->SeekBy(-5.0); }); break;
+      case KeyAction::SeekForward: Seek(now, [this] { control_->SeekBy(5.0); }); break;
+      case KeyAction::PreviousMark: Seek(now, [this] { control_->SeekMark(-1); }); break;
+      case KeyAction::NextMark: Seek(now, [this] { control_->SeekMark(1); }); break;
+      case KeyAction::PassStart: Seek(now, [this] { control_->SeekPassStart(); }); break;
+      case KeyAction::Fullscreen:
         fullscreen_->Toggle();
         needs_present_ = true;
-      }
-      if (key == SDLK_F12) SaveFrame(frame);
+        break;
+      case KeyAction::Screenshot: SaveFrame(); break;
+      case KeyAction::Mute: audio_->SetMuted(!audio_->muted()); break;
+      case KeyAction::Timeline: showing_.Toggle(now); break;
+      case KeyAction::Help: help_shown_ = !help_shown_; break;
+      case KeyAction::End: End(); break;
+      case KeyAction::None: break;
     }
-    if (pointer_shown_ && now - pointer_moved_at_ >= kPointerIdle) ShowPointer(false, now);
+    RefreshOverlay(true);
+  }
+
+  // Before a seek's run-up the sound fades out, as it does for a pause.
+  template <typename Request>
+  void Seek(Clock::time_point now, Request request) {
+    if (control_ == nullptr) return;
+    if (!paused_) audio_->Hush();
+    showing_.OnSeek(now);
+    request();
+  }
+
+  void End() {
+    stop_ = true;
+    if (control_ != nullptr) control_->Stop();
+  }
+
+  // A click on the timeline's band seeks to that point of the bar.
+  void Click(int x, int y, Clock::time_point now) {
+    if (control_ == nullptr || !shown_graphics_ || !showing_.Visible(now)) return;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    const Rect fit = FitPicture(width, height);
+    if (fit.width <= 0 || fit.height <= 0) return;
+    const double picture_x = (x - fit.x) * static_cast<double>(OverlayLayer::kWidth) / fit.width;
+    const double picture_y = (y - fit.y) * static_cast<double>(OverlayLayer::kHeight) / fit.height;
+    const std::optional<double> fraction = OverlayLayer::BarFractionAt(picture_x, picture_y);
+    if (!fraction) return;
+    const session::PlayState state = control_->State();
+    const platform::Ticks instant = InstantAtBar(state, *fraction);
+    asked_ = true;
+    Seek(now, [this, instant] { control_->SeekTo(instant); });
+  }
+
+  // Draws the timeline and the key help again when they show; `changed`:
+  // what they show may have changed (a frame, a key), else only their
+  // showing (the 2 s passing).
+  void RefreshOverlay(bool changed) {
+    if (control_ == nullptr) return;
+    const bool visible = showing_.Visible(Clock::now());
+    if (!visible && !help_shown_) {
+      if (!overlay_.empty()) {
+        overlay_.Clear();
+        picture_.SetOverlay(nullptr);
+        needs_present_ = true;
+      }
+      return;
+    }
+    if (!changed && !overlay_.empty() && visible == timeline_drawn_) return;
+    overlay_.TakeFont(toolkit::GlyphFont);
+    overlay_.Clear();
+    if (visible) overlay_.DrawTimeline(LayOutTimeline(control_->State()));
+    if (help_shown_) overlay_.DrawKeyHelp(KeyHelpLines("window"));
+    timeline_drawn_ = visible;
+    picture_.SetOverlay(&overlay_);
+    needs_present_ = true;
   }
 
   void ShowPointer(bool shown, Clock::time_point now) {
@@ -253,12 +423,13 @@ class WindowFrontend final : public Frontend {
     SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
   }
 
-  void SaveFrame(const platform::Frame& frame) {
-    if (frame.mode != platform::VideoMode::Graphics13h || frame.skipping) {
+  // The picture as the demo drew it, without the timeline.
+  void SaveFrame() {
+    if (!shown_graphics_) {
       std::fprintf(stderr, "quorl: no picture to save in text mode\n");
       return;
     }
-    const std::string message = SaveScreenshot(std::filesystem::current_path(), frame.pixels, frame.dac);
+    const std::string message = SaveScreenshot(std::filesystem::current_path(), picture_.pixels(), picture_.dac());
     std::fprintf(stderr, "%s\n", message.c_str());
   }
 
@@ -281,6 +452,13 @@ class WindowFrontend final : public Frontend {
 
   std::unique_ptr<SpeakerAudio> audio_;
   Pacer pacer_;
+  session::Control* control_ = nullptr;
+  bool paused_ = false;
+  TimelineShowing showing_;
+  OverlayLayer overlay_;
+  bool help_shown_ = false;
+  bool timeline_drawn_ = false;
+  bool asked_ = false;  // a request of the run since the last frame or wait
   SDL_Window* window_ = nullptr;
   std::optional<WindowFullscreen> fullscreen_;
   std::optional<DisplayWatch> watch_;

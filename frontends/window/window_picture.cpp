@@ -54,19 +54,48 @@ void WindowPicture::RebuildColours() {
     const Uint8 red = platform::Expand6To8(dac_[3 * i] & 0x3F);
     const Uint8 green = platform::Expand6To8(dac_[3 * i + 1] & 0x3F);
     const Uint8 blue = platform::Expand6To8(dac_[3 * i + 2] & 0x3F);
+    rgb_[i] = static_cast<Uint32>(red) << 16 | static_cast<Uint32>(green) << 8 | static_cast<Uint32>(blue);
     colours_[i] = surface != nullptr ? SDL_MapRGB(surface->format, red, green, blue)
                                      : 0xFF000000u | static_cast<Uint32>(red) << 16 |
                                            static_cast<Uint32>(green) << 8 | static_cast<Uint32>(blue);
   }
 }
 
+void WindowPicture::SetOverlay(const OverlayLayer* overlay) {
+  if (overlay != nullptr && overlay->empty()) overlay = nullptr;
+  if (overlay == nullptr && overlay_ == nullptr) return;
+  overlay_ = overlay;
+  overlay_changed_ = true;
+}
+
+void WindowPicture::Compose() {
+  const SDL_Surface* surface = on_surface_ ? SDL_GetWindowSurface(window_) : nullptr;
+  for (std::size_t i = 0; i < composed_.size(); ++i) {
+    const std::uint32_t over = overlay_->pixels()[i];
+    if ((over >> 24) == 0) {
+      composed_[i] = colours_[pixels_[i]];
+      continue;
+    }
+    const Uint32 rgb = Blend(rgb_[pixels_[i]], over);
+    composed_[i] = surface != nullptr ? SDL_MapRGB(surface->format, static_cast<Uint8>(rgb >> 16),
+                                                   static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb))
+                                      : 0xFF000000u | rgb;
+  }
+}
+
 void WindowPicture::Upload() {
+  overlay_changed_ = false;
   if (on_surface_) return;
   void* target = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &target, &pitch) != 0) return;
+  if (overlay_ != nullptr) Compose();
   for (int y = 0; y < kScreenHeight; ++y) {
     auto* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(target) + y * pitch);
+    if (overlay_ != nullptr) {
+      std::memcpy(row, composed_.data() + y * kScreenWidth, kScreenWidth * sizeof(Uint32));
+      continue;
+    }
     const std::uint8_t* source = pixels_.data() + y * kScreenWidth;
     for (int x = 0; x < kScreenWidth; ++x) row[x] = colours_[source[x]];
   }
@@ -90,8 +119,14 @@ void WindowPicture::PresentOnSurface(bool graphics) {
     if (band.w > 0 && band.h > 0) SDL_FillRect(surface, &band, black);
   }
   if (graphics) {
+    overlay_changed_ = false;
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-    ScalePicture(pixels_.data(), colours_, surface->pixels, surface->pitch, fit);
+    if (overlay_ != nullptr) {
+      Compose();
+      ScaleColours(composed_.data(), surface->pixels, surface->pitch, fit);
+    } else {
+      ScalePicture(pixels_.data(), colours_, surface->pixels, surface->pitch, fit);
+    }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   }
   SDL_UpdateWindowSurface(window_);
@@ -102,6 +137,7 @@ void WindowPicture::Present(bool graphics) {
     PresentOnSurface(graphics);
     return;
   }
+  if (overlay_changed_ && taken_) Upload();
   int width = 0;
   int height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);

@@ -15,6 +15,7 @@
 
 #include "platform/dac.h"
 #include "platform/display_memory.h"
+#include "common/timeline_overlay.h"
 #include "platform/sink.h"
 
 namespace frontends {
@@ -35,13 +36,20 @@ class WindowPicture {
   // the ones taken before (always after `Forget`).
   bool Take(const platform::Frame& frame);
   void Forget() { taken_ = false; }
-  // The picture in graphics mode, black in text mode.
+  // The picture in graphics mode, black in text mode; with the overlay
+  // given (null: none) over it. Call again when the overlay has changed.
+  void SetOverlay(const OverlayLayer* overlay);
   void Present(bool graphics);
+  // The picture and DAC last taken, as the demo drew them.
+  const std::uint8_t* pixels() const { return pixels_.data(); }
+  const std::uint8_t* dac() const { return dac_.data(); }
 
  private:
   void RebuildColours();
   void Upload();
   void PresentOnSurface(bool graphics);
+  // The picture's colours with the overlay over them, for the target.
+  void Compose();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -52,6 +60,10 @@ class WindowPicture {
   std::array<std::uint8_t, platform::kDacBytes> dac_{};
   // The DAC in the target's pixel format, rebuilt only when the DAC changes.
   std::array<Uint32, 256> colours_{};
+  std::array<Uint32, 256> rgb_{};  // the DAC as 0xRRGGBB, for blending
+  const OverlayLayer* overlay_ = nullptr;
+  bool overlay_changed_ = false;
+  std::array<Uint32, platform::kPlaneBytes> composed_{};
 };
 
 }  // namespace frontends

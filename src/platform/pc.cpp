@@ -20,7 +20,6 @@ void HandFrame(Ticks edge) {
   frame.pixels = p.display.plane.data();
   frame.dac = p.dac.registers.data();
   frame.text = p.display.text.data();
-  frame.skipping = p.skipping;
   // Changes are stamped when the port is written, never ahead of the clock,
   // so all pending ones belong to the first frame taken.
   frame.speaker = std::span<const SpeakerChange>(p.speaker.changes);
@@ -61,7 +60,6 @@ void ResetPc(const PcConfig& config) {
   p.console.ansi = config.console_ansi;
   p.heap = Heap(config.heap_bytes);
   p.sink = config.sink;
-  p.skipping = false;
 }
 
 void TakeFrames() {

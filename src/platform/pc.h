@@ -48,7 +48,6 @@ struct Pc {
   Console console;
   Heap heap;
   FrameSink* sink = nullptr;
-  bool skipping = false;  // running ahead to a --start-at point
 };
 
 extern Pc g_pc;

@@ -26,8 +26,6 @@ struct Frame {
   const std::uint8_t* dac = nullptr;       // kDacBytes: red, green, blue, 0..63
   const TextCell* text = nullptr;          // 80 x 25 cells
   std::span<const SpeakerChange> speaker;  // in time order, all <= time
-  // True while the driver runs ahead to a --start-at point: nothing to show.
-  bool skipping = false;
 };
 
 // A sink's answer to a frame or to the end of the run.

@@ -8,6 +8,7 @@
 #include "driver/option_table.h"
 #include "host/dumps.h"
 #include "driver/pass.h"
+#include "platform/break_flag.h"
 #include "platform/pc.h"
 
 namespace session {
@@ -208,7 +209,8 @@ platform::Verdict Session::AfterFrame(const platform::Frame& frame) {
     paused_ = true;
     for (auto& sink : sinks_) sink->OnPause(true);
   }
-  while (paused_ && !pending_ && !stop_ && !finishing_) {
+  // A break (Ctrl+C, SIGTERM) ends a paused run as it ends a playing one.
+  while (paused_ && !pending_ && !stop_ && !finishing_ && !platform::BreakPending()) {
     bool waited = false;
     for (auto& sink : sinks_) waited = sink->WhilePaused() || waited;
     if (!waited) std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -186,6 +186,8 @@ TEST(ProgramTest, GivenAMistakeThatWouldPassUnnoticedWhenStartedThenExitTwoSayin
       {{"--record-size=3200x2400"}, "--record-size shapes the video of --record"},
       {{"--record-fps=60"}, "--record-fps shapes the video of --record"},
       {{"--record-size=1600x1200", "--record-scale=4", "--record=a.mkv"}, "both set the recorded size"},
+      {{"--record=a.gif", "--record-fps=60"}, "a GIF is always 320x240 at 50 frames a second"},
+      {{"--record=a.gif", "--record-size=640x400"}, "a GIF is always 320x240"},
       {{"--seek=1:00", "--until=0:30"}, "--until must come after --seek"},
       {{"--seek=walk", "--until=greetings"}, "--until must come after --seek"},
       {{"--seek=9:00"}, "past the end of the pass"},

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "common/command_line.h"
+#include "common/controls.h"
 #include "driver/pass.h"
 #include "platform/pc.h"
 
@@ -138,10 +140,12 @@ TEST(CommandLineTest, GivenHelpTextWhenShownThenEveryOptionListedAlignedWithin80
   }
   std::istringstream lines(help);
   std::string line;
+  bool keys = false;  // the keys' list, after the options, names keys with spaces in them
   while (std::getline(lines, line)) {
-    EXPECT_LE(line.size(), 80u) << line;
+    EXPECT_LE(std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; }), 80) << line;
+    keys = keys || line.starts_with("keys ");
     // Help text, first or continued, starts in one column.
-    if (line.rfind("  ", 0) == 0 && line.size() > 24 && line[23] == ' ' && line[24] != ' ') {
+    if (!keys && line.rfind("  ", 0) == 0 && line.size() > 24 && line[23] == ' ' && line[24] != ' ') {
       EXPECT_EQ(line.find_first_not_of(' ', line.find(' ', 2)), 24u) << line;
     }
   }
@@ -150,6 +154,13 @@ TEST(CommandLineTest, GivenHelpTextWhenShownThenEveryOptionListedAlignedWithin80
   EXPECT_NE(help.find("1 to " + std::to_string(frontends::kMaxScale)), std::string::npos);
   for (const std::string& point : driver::DumpPointNames()) EXPECT_NE(help.find(point), std::string::npos) << point;
   for (const auto& preset : platform::SpeedPresets()) EXPECT_NE(help.find(preset.name), std::string::npos);
+  // Each key of the window and the terminal, as the key table names it.
+  for (const frontends::ControlRow& row : frontends::Controls()) {
+    std::string keys(row.keys);
+    keys.erase(std::remove(keys.begin(), keys.end(), '`'), keys.end());
+    if (row.frontend == "any") continue;
+    EXPECT_NE(help.find("\n  " + keys), std::string::npos) << keys;
+  }
 }
 
 TEST(CommandLineTest, GivenSeekAndUntilValuesWhenParsedThenEachIsAnInstantOrAMarkOrRefused) {

@@ -19,11 +19,10 @@ std::string Contents(std::FILE* file) {
   return text;
 }
 
-platform::Frame FrameAt(std::uint64_t index, bool skipping = false) {
+platform::Frame FrameAt(std::uint64_t index) {
   platform::Frame frame;
   frame.index = index;
   frame.time = static_cast<platform::Ticks>(index) * kFramePeriodTicks;
-  frame.skipping = skipping;
   return frame;
 }
 
@@ -53,7 +52,7 @@ TEST(ProgressTest, GivenNoTerminalWhenAPassRunsThenOneLinePerPartAndAClosingLine
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6) << text;
 }
 
-TEST(ProgressTest, GivenAStartPointWhenFramesAreSkippedThenTheTotalCountsFromTheStartOnly) {
+TEST(ProgressTest, GivenAStartPointThenTheTotalCountsFromTheStartOnly) {
   std::FILE* out = std::tmpfile();
   ASSERT_NE(out, nullptr);
   const auto steps = driver::PassSteps();
@@ -61,7 +60,6 @@ TEST(ProgressTest, GivenAStartPointWhenFramesAreSkippedThenTheTotalCountsFromThe
       std::find_if(steps.begin(), steps.end(), [](const auto& step) { return step.part == "mandelbrot"; }) -
       steps.begin());
   frontends::ProgressReport report(mandelbrot, "p60", false, out);
-  report.OnFrame(FrameAt(1, true));
   for (std::size_t step = 0; step <= mandelbrot; ++step) report.OnStep(1, step);
   report.OnFrame(FrameAt(2));
   // Only the Mandelbrot scene is left: its computation and its rotations.

@@ -16,20 +16,18 @@ int RisingCrossings(const std::vector<std::int16_t>& samples, std::size_t begin,
   return crossings;
 }
 
-TEST(SpeakerTrackTest, GivenSkippedFramesWhenPlayStartsThenSoundStartsThereWithTheSkippedState) {
-  frontends::SpeakerTrack track(true);
+TEST(SpeakerTrackTest, GivenATrackFromItsFirstFrameWhenThatFrameCarriesAnEarlierChangeThenSoundStartsWithThatState) {
+  frontends::SpeakerTrack track(frontends::TrackOrigin::FirstFrame);
   std::vector<std::int16_t> out;
   const platform::SpeakerChange on{kFramePeriodTicks / 2, 1084, true};
-  EXPECT_FALSE(track.OnFrame(kFramePeriodTicks, true, std::span(&on, 1), out));
-  EXPECT_FALSE(track.OnFrame(2 * kFramePeriodTicks, true, {}, out));
-  EXPECT_TRUE(track.OnFrame(3 * kFramePeriodTicks, false, {}, out));
+  track.OnFrame(3 * kFramePeriodTicks, std::span(&on, 1), out);
   EXPECT_TRUE(out.empty());
   EXPECT_EQ(track.origin(), 3 * kFramePeriodTicks);
-  track.OnFrame(4 * kFramePeriodTicks, false, {}, out);
+  track.OnFrame(4 * kFramePeriodTicks, {}, out);
   track.OnEnd(3 * kFramePeriodTicks + kTicksPerSecond, {}, out);
   ASSERT_EQ(out.size(), 48'000u);
-  // The tone carried over from the skipped frames sounds from the first
-  // sample: 1,193,181 / 1084 = 1,100.7 Hz, 440 periods from 0.1 s to 0.5 s.
+  // The tone from before the origin sounds from the first sample:
+  // 1,193,181 / 1084 = 1,100.7 Hz, 440 periods from 0.1 s to 0.5 s.
   EXPECT_NE(out[0], 0);
   EXPECT_NEAR(RisingCrossings(out, 4'800, 24'000), 440, 1);
 }

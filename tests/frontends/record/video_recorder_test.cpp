@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <tuple>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -10,6 +11,7 @@
 #include "common/frontend.h"
 #include "driver/driver.h"
 #include "driver/options.h"
+#include "driver/pass.h"
 #include "platform/pc.h"
 #include "common/tee_sink.h"
 #include "record/video_recorder.h"
@@ -288,16 +290,23 @@ TEST_F(VideoRecorderTest, GivenEitherContainerWhenRecordedThenCodecsAspectAndRat
 // demo's own name and maker, the program that made the file, a chapter at
 // each part of each pass, and a length that is the picture's.
 TEST_F(VideoRecorderTest, GivenAPassWithPartsWhenRecordedThenChaptersTagsAndTheIndexFirst) {
-  const auto run = [this] {
+  // The steps as the driver announces them, with the frames each shows:
+  // the interlude's steps and the Mandelbrot scan behind its words are one
+  // chapter, up to the finished picture's mark; a part that shows no frame
+  // (the walk here) gives way to the next.
+  const std::size_t interlude = driver::StepOfMark("interlude"), mandelbrot = driver::StepOfMark("mandelbrot");
+  std::vector<std::tuple<std::uint32_t, std::size_t, int>> steps = {
+      {1, driver::StepOfMark("title"), 70}, {1, driver::StepOfMark("greetings"), 35}, {1, driver::StepOfMark("walk"), 0}};
+  for (std::size_t step = interlude; step < mandelbrot; ++step) steps.emplace_back(1, step, 7);
+  steps.emplace_back(1, mandelbrot, 14);
+  steps.emplace_back(2, driver::StepOfMark("title"), 70);
+  steps.emplace_back(2, driver::StepOfMark("greetings"), 10);
+  const int at_mandelbrot = 105 + 7 * static_cast<int>(mandelbrot - interlude);
+  const auto run = [this, &steps] {
     vga::EnterGraphicsMode();
-    // The parts as the driver announces them: the interlude's three steps
-    // are one chapter; a part that shows no frame gives way to the next.
-    const std::pair<std::uint32_t, std::size_t> steps[] = {{1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4},
-                                                           {1, 5}, {1, 6}, {2, 0}, {2, 1}};
-    const int frames[] = {70, 35, 0, 7, 7, 7, 14, 70, 10};
-    for (std::size_t i = 0; i < std::size(steps); ++i) {
-      sinks_->OnStep(steps[i].first, steps[i].second);
-      for (int f = 0; f < frames[i]; ++f) platform::WaitForRetraceEdge();
+    for (const auto& [pass, step, frames] : steps) {
+      sinks_->OnStep(pass, step);
+      for (int f = 0; f < frames; ++f) platform::WaitForRetraceEdge();
     }
   };
   for (const char* name : {"parts.mp4", "parts.mkv"}) {
@@ -308,7 +317,7 @@ TEST_F(VideoRecorderTest, GivenAPassWithPartsWhenRecordedThenChaptersTagsAndTheI
     // and ends where the next begins.
     ASSERT_EQ(chapters.size(), 6u) << name;
     const char* titles[] = {"Title", "Greetings", "Interlude", "Mandelbrot", "Title (pass 2)", "Greetings (pass 2)"};
-    const int starts[] = {0, 70, 105, 126, 140, 210, 220};
+    const int starts[] = {0, 70, 105, at_mandelbrot, at_mandelbrot + 14, at_mandelbrot + 84, at_mandelbrot + 94};
     for (std::size_t k = 0; k < chapters.size(); ++k) {
       const std::string& line = chapters[k];
       const auto first = line.find(','), second = line.find(',', first + 1);
@@ -336,7 +345,7 @@ TEST_F(VideoRecorderTest, GivenAPassWithPartsWhenRecordedThenChaptersTagsAndTheI
     const std::vector<std::string> duration =
         testing_support::ProbeLines(path_, "-show_entries format=duration -of csv=p=0");
     ASSERT_EQ(duration.size(), 1u);
-    EXPECT_NEAR(std::stod(duration[0]), 220 * double(platform::kFrameRateDen) / platform::kFrameRateNum, 0.002)
+    EXPECT_NEAR(std::stod(duration[0]), starts[6] * double(platform::kFrameRateDen) / platform::kFrameRateNum, 0.002)
         << name;
   }
   const std::vector<std::string> boxes = testing_support::TopLevelBoxes(scratch_.path() / "parts.mp4");

@@ -233,6 +233,46 @@ TEST_F(TerminalFrontendTest, GivenKeySequencesAndThenALoneEscWhenPlayingThenOnly
   EXPECT_FALSE(InAlternateScreen());
 }
 
+// The player's keys in the terminal: Space pauses with the timeline on the
+// last rows and the picture standing still, -> seeks 5 s on, ? shows the
+// key help, s saves the picture, q ends the run.
+TEST_F(TerminalFrontendTest, GivenThePlayersKeysWhenPlayingThenThePauseTheSeekTheHelpAndTheScreenshotShow) {
+  Start("--frontend=terminal --seek=greetings --clock=12:34:56.78", "SDL_AUDIODRIVER=dummy QUORL_REPORT_PLAYER=1");
+  ASSERT_TRUE(WaitUntil([&] { return ShowsPicture(); }, 10s));
+  std::this_thread::sleep_for(500ms);
+  Tmux("send-keys Space");
+  ASSERT_TRUE(WaitUntil([&] { return Screen().find("PAUSED  GREETINGS") != std::string::npos; }, 5s)) << Screen();
+  std::this_thread::sleep_for(300ms);
+  const std::string paused = Screen();
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(Screen(), paused) << "the picture or the clock moved while paused";
+  const std::string text = Tmux("capture-pane -p");
+  const std::size_t at = text.find(" / 4:11");
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::string shown = text.substr(text.rfind(' ', at - 1) + 1, at - text.rfind(' ', at - 1) - 1);
+  const int seconds = std::stoi(shown.substr(0, shown.find(':'))) * 60 + std::stoi(shown.substr(shown.find(':') + 1));
+
+  Tmux("send-keys Right");
+  char later[32];
+  std::snprintf(later, sizeof later, "%d:%02d / 4:11", (seconds + 5) / 60, (seconds + 5) % 60);
+  EXPECT_TRUE(WaitUntil([&] { return Tmux("capture-pane -p").find(later) != std::string::npos; }, 5s))
+      << "not " << later << ":\n" << Tmux("capture-pane -p");
+  Tmux("send-keys '?'");
+  EXPECT_TRUE(WaitUntil([&] { return Screen().find("PAUSE / PLAY") != std::string::npos; }, 5s));
+  Tmux("send-keys '?'");
+  EXPECT_TRUE(WaitUntil([&] { return Screen().find("PAUSE / PLAY") == std::string::npos; }, 5s)) << "the help stayed";
+  Tmux("send-keys s");
+  Tmux("send-keys q");
+  ASSERT_TRUE(WaitUntil([&] { return Ended(); }, 5s));
+  EXPECT_EQ(ExitCode(), 255);
+  EXPECT_FALSE(InAlternateScreen());
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "quorl-0001.png"));
+  const auto err = testing_support::ReadBytes(dir_.path() / "err.txt");
+  const std::string lines(err.begin(), err.end());
+  EXPECT_NE(lines.find("paused at tick"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("saved quorl-0001.png"), std::string::npos) << lines;
+}
+
 // The emulated clock stands still while stopped: "THATS ALL" follows the
 // walk after the interlude's 10 s hold plus the time spent stopped.
 TEST_F(TerminalFrontendTest, GivenCtrlZThenTheTerminalIsGivenBackAndAfterFgThePictureAndItsClockGoOnWhereTheyWere) {

@@ -451,6 +451,36 @@ describe(kind.name, { skip: fs.existsSync(kind.path) ? false : `no ${kind.path} 
     });
   });
 
+  test('after one visit the page is installable and plays with its server stopped', { skip, timeout: 60000 }, async () => {
+    const server = await Serve(web_dir, 0);
+    const page = await browser.newPage();
+    try {
+      await page.setViewport({ width: 1280, height: 1000 });
+      await page.goto(`http://127.0.0.1:${server.address().port}/?speed=max`);
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20000 });
+      const manifest = await page.evaluate(async () => (await fetch('manifest.webmanifest')).json());
+      assert.deepEqual(manifest.icons.map((icon) => icon.sizes), ['192x192', '512x512']);
+      if (kind.name === 'Chromium') {
+        const session = await page.createCDPSession();
+        const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
+        assert.deepEqual(installabilityErrors, []);
+        await session.detach();
+      }
+      server.close();
+      server.closeAllConnections();
+      await page.reload();
+      await page.waitForFunction(() => window.quorl && window.quorl.state === 'ready', { timeout: 20000 });
+      await page.mouse.click(640, 400);
+      await page.waitForFunction(() => window.quorl.emulatedMs > 500, { timeout: 20000 });
+      // The font came from the kept copy too: the title plays, not "File not found".
+      assert.equal(await page.evaluate(() => window.quorl.state), 'playing');
+      assert.equal(await page.$eval('#picture', (e) => e.hidden), false);
+    } finally {
+      await page.close();
+      server.close();
+    }
+  });
+
   test('a bad URL value is one line on the page, and a click does not start', { skip, timeout: 60000 }, async () => {
     await WithPage(web_dir, '?clock=25:00:00.00', async ({ page }) => {
     assert.equal(await page.$eval('#overlay', (e) => e.textContent),
