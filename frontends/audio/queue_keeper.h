@@ -56,6 +56,10 @@ class QueueKeeper {
   // before it.
   QueuePlan Plan(std::uint32_t queued, std::uint32_t block_samples, bool silent, std::uint32_t shortfall = 0);
 
+  // The next block starts the queue as the first did: after a pause or a
+  // hush the silence played meanwhile was meant, no lateness.
+  void StartAgain() { started_ = false; }
+
   std::uint32_t start_samples() const { return start_samples_; }
   // How far the level may stray from the reference before a correction.
   std::uint32_t tolerance_samples() const { return tolerance_samples_; }

@@ -239,6 +239,8 @@ void SpeakerAudio::OnFrame(const platform::Frame& frame) {
     Resume();
     hushed_ = false;
     gain_target_ = muted_ ? 0.0f : 1.0f;
+    queue_.TakeShortfall();
+    keeper_->StartAgain();
   }
   synth_.Render(frame.speaker, frame.time, block_);
   rendered_until_ = frame.time;
