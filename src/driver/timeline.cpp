@@ -47,7 +47,7 @@ std::optional<Target> ParseTarget(std::string_view text) {
   } else {
     std::uint64_t minutes = 0;
     const std::string_view seconds = text.substr(colon + 1);
-    if (!ReadDigits(text.substr(0, colon), 4, minutes)) return std::nullopt;
+    if (!ReadDigits(text.substr(0, colon), 5, minutes)) return std::nullopt;
     if (seconds.size() < 2 || seconds[0] < '0' || seconds[0] > '5') return std::nullopt;
     if (seconds.size() > 2 && seconds[2] != '.') return std::nullopt;
     if (!ReadSeconds(seconds, 2, hundredths)) return std::nullopt;

@@ -11,6 +11,7 @@
 
 #include "driver/options.h"
 #include "driver/pass.h"
+#include "driver/timeline.h"
 #include "platform/cost_table.h"
 #include "platform/dos.h"
 
@@ -38,7 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(platform::CostsForPreset(o.speed).has_value());
   Require(o.heap_bytes <= driver::kMaxHeapBytes);
   Require(!o.passes || *o.passes >= 1);
-  Require(o.start_step < driver::PassSteps().size());
+  // A mark names a step of the pass; an instant is never before power-on,
+  // and reads back as it was given to the hundredth.
+  for (const auto& target : {o.seek, o.until}) {
+    if (!target) continue;
+    if (target->kind == driver::Target::Kind::Mark) {
+      Require(target->step < driver::PassSteps().size() && !driver::PassSteps()[target->step].mark.empty());
+    } else {
+      Require(target->instant >= 0);
+      const auto again = driver::ParseTarget(driver::FormatInstant(target->instant));
+      Require(again && again->instant == target->instant);
+    }
+  }
   Require(!o.dos_directory.empty());
   if (o.clock) {
     Require(o.clock->hour <= 23 && o.clock->minute <= 59 && o.clock->second <= 59 && o.clock->hundredths <= 99);
