@@ -45,9 +45,12 @@ step "test suite under the sanitizers"
 # inflates; it runs against the Release build below.
 # The window tests with an SDL renderer run without leak detection: the GL
 # drivers that SDL loads and unloads again leave allocations that
-# LeakSanitizer reports from modules it can no longer name.
+# LeakSanitizer reports from modules it can no longer name. The sound
+# measured with every core busy is held to its figures in the optimised
+# build (make test): instrumented, the demo thread needs several times the
+# processor time that the load leaves it.
 (cd "$out/sanitize" && ctest --output-on-failure -j "$jobs" -LE '^(soak|window|system)$')
-(cd "$out/sanitize" && ctest --output-on-failure -j "$jobs" -L '^window$' -E 'SDL_RENDER_DRIVER')
+(cd "$out/sanitize" && ctest --output-on-failure -j "$jobs" -L '^window$' -E 'SDL_RENDER_DRIVER|UnderLoad')
 (cd "$out/sanitize" && ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j "$jobs" -L '^window$' \
   -R 'SDL_RENDER_DRIVER')
 

@@ -42,11 +42,17 @@ std::uint32_t QueueKeeper::Level() const {
 
 QueuePlan QueueKeeper::Plan(std::uint32_t queued, std::uint32_t block_samples, bool silent, std::uint32_t shortfall) {
   QueuePlan plan;
-  if (!started_ || queued == 0) {
+  // A host that fell behind by less than the pacer's limit catches up at
+  // once, which fills the queue again; one further behind has its pacing
+  // anchored anew, its blocks find the queue empty one after another, and
+  // the queue starts again from silence.
+  const bool emptied = queued == 0 && shortfall > 0;
+  const bool anchored_again = emptied && (shortfall >= kMostOwedSamples || emptied_before_);
+  emptied_before_ = emptied;
+  if (!started_ || anchored_again) {
     plan.silence_before = start_samples_ - std::min(queued, start_samples_);
-    // A new start after the first is as late as its silence; holes before
-    // the first block are no lateness.
-    owed_ = started_ ? std::min(owed_ + shortfall + plan.silence_before, kMostOwedSamples) : 0;
+    // Holes before the first block, or before the new anchor, are no lateness.
+    owed_ = 0;
     started_ = true;
     Restart();
     return plan;

@@ -18,12 +18,12 @@
 //   from the host's: with the two clocks together it changes nothing;
 // - leaves out of a silent block what the queue holds more than a frame
 //   beyond its reference, as a device that started late or stalled leaves;
-// - starts again with silence where the device has taken everything (the
-//   host fell behind);
-// - counts what the device played in place of missing samples, and the
-//   silence of such a new start, as owed, and leaves that much out of the
+// - counts what the device played in place of missing samples (the host
+//   ran the demo thread too late) as owed, and leaves that much out of the
 //   next silent blocks, as far as the queue holds more than its reference:
-//   the sound after a hole is back on its schedule.
+//   the sound after a hole is back on its schedule;
+// - starts again with silence where the device has taken everything and
+//   the host fell so far behind that the pacer anchors again.
 // It sees only numbers, so it is tested against a simulated device.
 
 #include <array>
@@ -56,6 +56,10 @@ class QueueKeeper {
   // before it.
   QueuePlan Plan(std::uint32_t queued, std::uint32_t block_samples, bool silent, std::uint32_t shortfall = 0);
 
+  // The next block starts the queue as the first did: after a pause or a
+  // hush the silence played meanwhile was meant, no lateness.
+  void StartAgain() { started_ = false; }
+
   std::uint32_t start_samples() const { return start_samples_; }
   // How far the level may stray from the reference before a correction.
   std::uint32_t tolerance_samples() const { return tolerance_samples_; }
@@ -74,6 +78,8 @@ class QueueKeeper {
   std::optional<std::uint32_t> reference_;
   // Samples by which the sound runs behind its schedule.
   std::uint32_t owed_ = 0;
+  // The last block found the queue empty after a hole.
+  bool emptied_before_ = false;
 };
 
 }  // namespace frontends

@@ -4,7 +4,9 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -60,6 +62,16 @@ void SilenceAlsaErrors() {
   if (alsa == nullptr) return;
   const auto set = reinterpret_cast<SetErrorHandler>(::dlsym(alsa, "snd_lib_error_set_handler"));
   if (set != nullptr) set(&SayNothing);
+}
+
+// With QUORL_REPORT_PACING=1, one line on standard error each time the
+// device found the queue short, for measurements of the sound.
+void ReportShortfall(std::uint32_t samples) {
+  static const bool asked = [] {
+    const char* value = std::getenv("QUORL_REPORT_PACING");
+    return value != nullptr && std::strcmp(value, "1") == 0;
+  }();
+  if (asked && samples > 0) std::fprintf(stderr, "sound short by %u samples\n", samples);
 }
 
 // On the device's thread.
@@ -197,8 +209,9 @@ void SpeakerAudio::Queue(const std::vector<std::int16_t>& block) {
   const std::uint32_t queued = Queued();
   if (queued > kMostQueuedSamples) return;
   const bool silent = std::all_of(block.begin(), block.end(), [](std::int16_t s) { return s == 0; });
-  const QueuePlan plan =
-      keeper_->Plan(queued, static_cast<std::uint32_t>(block.size()), silent, queue_.TakeShortfall());
+  const std::uint32_t shortfall = queue_.TakeShortfall();
+  ReportShortfall(shortfall);
+  const QueuePlan plan = keeper_->Plan(queued, static_cast<std::uint32_t>(block.size()), silent, shortfall);
   if (plan.silence_before > 0) QueueSilence(plan.silence_before);
   const std::vector<std::int16_t>* data = &block;
   if (plan.stretch != 0) {
@@ -226,6 +239,8 @@ void SpeakerAudio::OnFrame(const platform::Frame& frame) {
     Resume();
     hushed_ = false;
     gain_target_ = muted_ ? 0.0f : 1.0f;
+    queue_.TakeShortfall();
+    keeper_->StartAgain();
   }
   synth_.Render(frame.speaker, frame.time, block_);
   rendered_until_ = frame.time;

@@ -149,25 +149,32 @@ TEST(QueueKeeperTest, GivenADeviceThatStartsLateWhenSilenceComesThenTheBacklogIs
   EXPECT_EQ(Simulate(on_time, 160).left_out, 0);
 }
 
-TEST(QueueKeeperTest, GivenAHostThatFallsBehindWhenTheDeviceRunsDryThenTheQueueStartsAgainWithSilence) {
-  Simulation simulation;
-  // One frame 60 ms late: the device has taken everything by then.
-  simulation.frame_late = [](std::int64_t frame) { return frame == 500 ? 0.06 * kRateHz : 0.0; };
-  const Outcome outcome = Simulate(simulation, 1000);
-  EXPECT_EQ(outcome.restarts, 1);
+TEST(QueueKeeperTest, GivenAHostSoFarBehindThatThePacerAnchorsAgainThenTheQueueStartsAgainWithSilence) {
+  // 260 and 400 ms without a frame, and the pacer's schedule moves by as
+  // much: the frames after it come a frame apart again, later.
+  for (const double behind_ms : {260.0, 400.0}) {
+    Simulation simulation;
+    simulation.frame_late = [=](std::int64_t frame) { return frame >= 500 ? behind_ms * kRateHz / 1000.0 : 0.0; };
+    const Outcome outcome = Simulate(simulation, 1000);
+    EXPECT_EQ(outcome.restarts, 1) << behind_ms << " ms";
+    // Holes only while the frames did not come.
+    EXPECT_LE(outcome.underruns, static_cast<int>(behind_ms * kRateHz / 1000.0 / kBuffer) + 4) << behind_ms << " ms";
+  }
   QueueKeeper keeper(kBuffer);
   EXPECT_EQ(keeper.Plan(0, 0, true).silence_before, keeper.start_samples());
 }
 
 TEST(QueueKeeperTest, GivenAFrameLateEnoughForAHoleWhenSilenceComesThenTheLatenessIsLeftOutOfItAndTheSoundIsOnScheduleAgain) {
-  // 40 ms: the device finds the queue short; 60 ms: it takes everything and
-  // the queue starts again. Silence follows a little later, as in the jingle.
-  for (const double late_ms : {40.0, 60.0}) {
+  // 40 ms: the device finds the queue short; 60 ms and 200 ms: it takes
+  // everything, and the frames after it come at once. Silence follows a
+  // little later, as in the jingle.
+  for (const double late_ms : {40.0, 60.0, 200.0}) {
     Simulation simulation;
     simulation.frame_late = [=](std::int64_t frame) { return frame == 500 ? late_ms * kRateHz / 1000.0 : 0.0; };
     simulation.silent = [](std::int64_t frame) { return frame >= 515 && frame < 565; };
     const Outcome outcome = Simulate(simulation, 600);
     EXPECT_GT(outcome.underruns, 0) << late_ms << " ms";
+    EXPECT_EQ(outcome.restarts, 0) << late_ms << " ms";
     EXPECT_EQ(outcome.moved, 0) << late_ms << " ms";
     EXPECT_EQ(outcome.shrinks + outcome.stretches, 0) << late_ms << " ms";
   }

@@ -76,12 +76,16 @@ struct JingleFigures {
   int tones_off_pitch = 0;  // by more than 1 %
   double worst_pitch_error_percent = 0.0;
   std::string off_pitch;
+  // What the program said its device played in place of missing samples
+  // while the jingle played: the demo thread came too late.
+  int short_samples = 0;
 
   std::string Summary() const {
     std::ostringstream out;
     out << "onset latency " << onset_latency_ms << " ms; " << gaps << " gaps (longest " << longest_gap_samples
         << " samples); drift " << drift_ms << " ms; " << tones_off_pitch << " of " << tones
-        << " tones off pitch by more than 1 % (worst " << worst_pitch_error_percent << " %)" << off_pitch;
+        << " tones off pitch by more than 1 % (worst " << worst_pitch_error_percent << " %); the device found "
+        << short_samples << " samples missing" << off_pitch;
     return out.str();
   }
 };
@@ -178,11 +182,16 @@ void SpeakerAudioTest::PlayTitle(int attempt, JingleFigures& figures, int& under
   }
   std::mutex mutex;
   std::vector<PacingAnchor> anchors;
+  std::vector<std::pair<std::chrono::steady_clock::time_point, int>> shortfalls;
   testing_support::ChildSetup setup = server.ClientSetup();
   setup.set_environment.insert(setup.set_environment.end(), {display.Environment(), "QUORL_REPORT_PACING=1"});
   setup.on_stderr_line = [&](const std::string& line, double) {
     const std::scoped_lock lock(mutex);
     if (const auto anchor = ParseAnchor(line)) anchors.push_back(*anchor);
+    unsigned samples = 0;
+    if (std::sscanf(line.c_str(), "sound short by %u samples", &samples) == 1) {
+      shortfalls.emplace_back(std::chrono::steady_clock::now(), static_cast<int>(samples));
+    }
   };
   const std::string wav_name = "title" + name + ".wav";
   testing_support::ChildProcess quorl({"--frontend=window", "--scale=1", "--start-at=title", "--wav=" + wav_name},
@@ -222,6 +231,13 @@ void SpeakerAudioTest::PlayTitle(int attempt, JingleFigures& figures, int& under
   }
   ASSERT_LT(testing_support::FirstLoud(heard.samples, 0, kLoud), heard.samples.size()) << "the sink heard nothing";
   figures = MeasureJingle(wav, heard, anchor, wav_runs);
+  {
+    const std::scoped_lock lock(mutex);
+    // Said as the next frame's sound is queued, a frame after the hole at most.
+    for (const auto& [at, samples] : shortfalls) {
+      if (at > anchor.host && at < jingle_heard + 20ms) figures.short_samples += samples;
+    }
+  }
   ASSERT_EQ(figures.tones, kAudibleTones) << figures.Summary();
 }
 
@@ -252,37 +268,44 @@ class CpuLoad {
 };
 
 TEST_P(SpeakerAudioTest, GivenTheTitleThroughASoundServerThenTheJingleIsHeardOnTimeWithoutGapsDriftOrPitchErrors) {
-  // On an idle host, a run in which the server itself found the stream
-  // empty measured a host too busy to feed it, not the program: that one is
-  // played again. Under load every play counts.
+  // A play in which the server itself found the stream empty, while the
+  // program's own queue never ran short, measured a sound server that its
+  // host left too long off the processor, not the program: that one is
+  // played again, a few times at most. Under load six plays must hold.
   const bool under_load = GetParam().under_load;
-  const int attempts = under_load ? 6 : 3;
+  const int plays = under_load ? 6 : 1;
+  constexpr int kReplays = 3;
   constexpr double kFrameMs = 1000.0 * platform::kFrameRateDen / platform::kFrameRateNum;
   std::optional<CpuLoad> load;
   if (under_load) {
     if (!testing_support::ToolAvailable("stress-ng")) GTEST_SKIP() << "stress-ng is not installed";
-    load.emplace(std::chrono::seconds(180));
+    load.emplace(std::chrono::seconds(240));
     // The stressors start.
     std::this_thread::sleep_for(500ms);
     ASSERT_TRUE(load->running()) << "stress-ng did not start";
   }
-  for (int attempt = 1; attempt <= attempts; ++attempt) {
+  int replays = 0;
+  for (int play = 1; play <= plays + replays; ++play) {
     JingleFigures figures;
     int underruns = 0;
-    PlayTitle(attempt, figures, underruns);
+    PlayTitle(play, figures, underruns);
     if (HasFatalFailure() || IsSkipped()) return;
-    std::printf("[ figures  ] %s %d: %s; the server ran dry %d times\n", GetParam().name, attempt,
+    std::printf("[ figures  ] %s %d: %s; the server ran dry %d times\n", GetParam().name, play,
                 figures.Summary().c_str(), underruns);
     const bool met = figures.onset_latency_ms >= 0.0 && figures.onset_latency_ms <= 50.0 && figures.gaps == 0 &&
                      figures.drift_ms < kFrameMs && figures.tones_off_pitch == 0;
-    if (!under_load && !met && underruns > 0 && attempt < attempts) continue;
-    EXPECT_LE(figures.onset_latency_ms, 50.0) << "play " << attempt << ": " << figures.Summary();
-    EXPECT_GE(figures.onset_latency_ms, 0.0) << "play " << attempt << ": " << figures.Summary();
-    EXPECT_EQ(figures.gaps, 0) << "play " << attempt << ": " << figures.Summary();
-    EXPECT_LT(figures.drift_ms, kFrameMs) << "play " << attempt << ": " << figures.Summary();
-    EXPECT_EQ(figures.tones_off_pitch, 0) << "play " << attempt << ": " << figures.Summary();
-    if (!under_load) return;
+    if (!met && underruns > 0 && figures.short_samples == 0 && replays < kReplays) {
+      ++replays;
+      continue;
+    }
+    EXPECT_LE(figures.onset_latency_ms, 50.0) << "play " << play << ": " << figures.Summary();
+    EXPECT_GE(figures.onset_latency_ms, 0.0) << "play " << play << ": " << figures.Summary();
+    EXPECT_EQ(figures.gaps, 0) << "play " << play << ": " << figures.Summary();
+    EXPECT_LT(figures.drift_ms, kFrameMs) << "play " << play << ": " << figures.Summary();
+    EXPECT_EQ(figures.tones_off_pitch, 0) << "play " << play << ": " << figures.Summary();
   }
+  std::printf("[ figures  ] %s: %d plays held, %d played again after the server ran dry\n", GetParam().name, plays,
+              replays);
 }
 
 }  // namespace
