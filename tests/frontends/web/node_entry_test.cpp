@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -198,6 +199,32 @@ TEST_F(NodeEntryTest, GivenASignalWhenRecordingThenTheRunEndsAsABreakAndNoTempor
     for (const auto& entry : fs::directory_iterator(dir.path())) {
       EXPECT_NE(entry.path().extension(), ".part") << signal_number << ": " << entry.path();
     }
+  }
+}
+
+TEST_F(NodeEntryTest, GivenAFullStandardOutputWhenRecordingThenTheDiskWriteErrorEndsItAndTheRecordingIsKept) {
+  for (const bool node : {false, true}) {
+    ScratchDirectory dir;
+    dir.AddFont();
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    ChildSetup setup;
+    setup.stdout_fd = full;
+    std::vector<std::string> arguments = {"--dos-dir=.", "--speed=max", "--clock=12:00:00.00", "--wav=kept.wav"};
+    if (node) {
+      setup.program = node_;
+      arguments.insert(arguments.begin(), kEntry.string());
+    } else {
+      arguments.insert(arguments.begin(), "--frontend=headless");
+    }
+    const ProgramResult result = ChildProcess(arguments, dir.path(), setup).Wait();
+    ::close(full);
+    const char* who = node ? "the Node entry" : "the program";
+    EXPECT_EQ(result.exit_code, 101) << who << ": " << result.err;
+    EXPECT_NE(result.err.find("Runtime error 101"), std::string::npos) << who << ": " << result.err;
+    EXPECT_NE(result.err.find("kept.wav holds the first"), std::string::npos) << who << ": " << result.err;
+    ASSERT_TRUE(fs::exists(dir.path() / "kept.wav")) << who;
+    EXPECT_GT(fs::file_size(dir.path() / "kept.wav"), 44u + 48'000u * 2) << who;
   }
 }
 
