@@ -14,7 +14,7 @@
 
   // While a run plays, the bar is brought up to date this often; a paused
   // or ended run asks for nothing.
-  const kRefreshMs = 250;
+  const kRefreshMs = 1000;
   const kStepSeconds = 5;
 
   let refresh = null;
