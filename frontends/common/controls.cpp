@@ -82,6 +82,27 @@ bool AsksTheRun(KeyAction action) {
   }
 }
 
+void AskTheRun(KeyAction action, session::Control& control, const std::function<void()>& before_seek) {
+  switch (action) {
+    case KeyAction::PauseResume: control.TogglePause(); return;
+    case KeyAction::FrameForward: control.Step(1); return;
+    case KeyAction::FrameBack: control.Step(-1); return;
+    default: break;
+  }
+  const auto seek = [&](auto request) {
+    before_seek();
+    request();
+  };
+  switch (action) {
+    case KeyAction::SeekBack: seek([&] { control.SeekBy(-5.0); }); break;
+    case KeyAction::SeekForward: seek([&] { control.SeekBy(5.0); }); break;
+    case KeyAction::PreviousMark: seek([&] { control.SeekMark(-1); }); break;
+    case KeyAction::NextMark: seek([&] { control.SeekMark(1); }); break;
+    case KeyAction::PassStart: seek([&] { control.SeekPassStart(); }); break;
+    default: break;
+  }
+}
+
 std::vector<std::string> KeyHelpLines(std::string_view frontend) {
   std::vector<std::string> lines;
   for (const ControlRow& row : Controls()) {

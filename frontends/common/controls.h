@@ -6,10 +6,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "session/control.h"
 
 namespace frontends {
 
@@ -79,6 +82,11 @@ bool KeyRepeats(KeyAction action);
 // Whether the action is a request of the run (pause, step, seek, end),
 // which takes effect only after the frame on show.
 bool AsksTheRun(KeyAction action);
+// Asks the run for what a pause, step or seek key means; `before_seek`
+// runs first for a seek (a front end fades its sound and shows the
+// timeline). The keys that belong to the front end, End among them, ask
+// nothing here.
+void AskTheRun(KeyAction action, session::Control& control, const std::function<void()>& before_seek);
 // The key help, one line per row that a key of `frontend` does.
 std::vector<std::string> KeyHelpLines(std::string_view frontend);
 // The keys for --help: one line per row of the window and the terminal.

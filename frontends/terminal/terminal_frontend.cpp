@@ -253,14 +253,16 @@ class TerminalFrontend final : public Frontend {
       return;
     }
     switch (action) {
-      case KeyAction::PauseResume: control_->TogglePause(); break;
-      case KeyAction::FrameForward: control_->Step(1); break;
-      case KeyAction::FrameBack: control_->Step(-1); break;
-      case KeyAction::SeekBack: Seek(now, [this] { control_->SeekBy(-5.0); }); break;
-      case KeyAction::SeekForward: Seek(now, [this] { control_->SeekBy(5.0); }); break;
-      case KeyAction::PreviousMark: Seek(now, [this] { control_->SeekMark(-1); }); break;
-      case KeyAction::NextMark: Seek(now, [this] { control_->SeekMark(1); }); break;
-      case KeyAction::PassStart: Seek(now, [this] { control_->SeekPassStart(); }); break;
+      case KeyAction::PauseResume:
+      case KeyAction::FrameForward:
+      case KeyAction::FrameBack:
+      case KeyAction::SeekBack:
+      case KeyAction::SeekForward:
+      case KeyAction::PreviousMark:
+      case KeyAction::NextMark:
+      case KeyAction::PassStart:
+        if (control_ != nullptr) AskTheRun(action, *control_, [&] { BeforeSeek(now); });
+        break;
       case KeyAction::Screenshot: SaveFrame(); break;
       case KeyAction::Mute: audio_->SetMuted(!audio_->muted()); break;
       case KeyAction::Timeline: showing_.Toggle(now); break;
@@ -275,11 +277,9 @@ class TerminalFrontend final : public Frontend {
   }
 
   // Before a seek's run-up the sound fades out, as it does for a pause.
-  template <typename Request>
-  void Seek(Pacer::HostClock::time_point now, Request request) {
+  void BeforeSeek(Pacer::HostClock::time_point now) {
     if (!paused_) audio_->Hush();
     showing_.OnSeek(now);
-    request();
   }
 
   // The picture as the demo drew it, without the timeline. Standard error

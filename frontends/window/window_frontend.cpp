@@ -338,14 +338,16 @@ class WindowFrontend final : public Frontend {
   void Do(KeyAction action, Clock::time_point now) {
     asked_ = AsksTheRun(action);
     switch (action) {
-      case KeyAction::PauseResume: control_->TogglePause(); break;
-      case KeyAction::FrameForward: control_->Step(1); break;
-      case KeyAction::FrameBack: control_->Step(-1); break;
-      case KeyAction::SeekBack: Seek(now, [this] { control_->SeekBy(-5.0); }); break;
-      case KeyAction::SeekForward: Seek(now, [this] { control_->SeekBy(5.0); }); break;
-      case KeyAction::PreviousMark: Seek(now, [this] { control_->SeekMark(-1); }); break;
-      case KeyAction::NextMark: Seek(now, [this] { control_->SeekMark(1); }); break;
-      case KeyAction::PassStart: Seek(now, [this] { control_->SeekPassStart(); }); break;
+      case KeyAction::PauseResume:
+      case KeyAction::FrameForward:
+      case KeyAction::FrameBack:
+      case KeyAction::SeekBack:
+      case KeyAction::SeekForward:
+      case KeyAction::PreviousMark:
+      case KeyAction::NextMark:
+      case KeyAction::PassStart:
+        if (control_ != nullptr) AskTheRun(action, *control_, [&] { BeforeSeek(now); });
+        break;
       case KeyAction::Fullscreen:
         fullscreen_->Toggle();
         needs_present_ = true;
@@ -361,12 +363,9 @@ class WindowFrontend final : public Frontend {
   }
 
   // Before a seek's run-up the sound fades out, as it does for a pause.
-  template <typename Request>
-  void Seek(Clock::time_point now, Request request) {
-    if (control_ == nullptr) return;
+  void BeforeSeek(Clock::time_point now) {
     if (!paused_) audio_->Hush();
     showing_.OnSeek(now);
-    request();
   }
 
   void End() {
@@ -389,7 +388,8 @@ class WindowFrontend final : public Frontend {
     const session::PlayState state = control_->State();
     const platform::Ticks instant = InstantAtBar(state, *fraction);
     asked_ = true;
-    Seek(now, [this, instant] { control_->SeekTo(instant); });
+    BeforeSeek(now);
+    control_->SeekTo(instant);
   }
 
   // Draws the timeline and the key help again when they show; `changed`:
