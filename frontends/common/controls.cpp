@@ -82,24 +82,25 @@ bool AsksTheRun(KeyAction action) {
   }
 }
 
-void AskTheRun(KeyAction action, session::Control& control, const std::function<void()>& before_seek) {
+bool AskTheRun(KeyAction action, session::Control& control, const std::function<void()>& before_seek) {
   switch (action) {
-    case KeyAction::PauseResume: control.TogglePause(); return;
-    case KeyAction::FrameForward: control.Step(1); return;
-    case KeyAction::FrameBack: control.Step(-1); return;
+    case KeyAction::PauseResume: control.TogglePause(); return true;
+    case KeyAction::FrameForward: control.Step(1); return true;
+    case KeyAction::FrameBack: control.Step(-1); return true;
     default: break;
   }
   const auto seek = [&](auto request) {
     before_seek();
     request();
+    return true;
   };
   switch (action) {
-    case KeyAction::SeekBack: seek([&] { control.SeekBy(-5.0); }); break;
-    case KeyAction::SeekForward: seek([&] { control.SeekBy(5.0); }); break;
-    case KeyAction::PreviousMark: seek([&] { control.SeekMark(-1); }); break;
-    case KeyAction::NextMark: seek([&] { control.SeekMark(1); }); break;
-    case KeyAction::PassStart: seek([&] { control.SeekPassStart(); }); break;
-    default: break;
+    case KeyAction::SeekBack: return seek([&] { control.SeekBy(-5.0); });
+    case KeyAction::SeekForward: return seek([&] { control.SeekBy(5.0); });
+    case KeyAction::PreviousMark: return seek([&] { control.SeekMark(-1); });
+    case KeyAction::NextMark: return seek([&] { control.SeekMark(1); });
+    case KeyAction::PassStart: return seek([&] { control.SeekPassStart(); });
+    default: return false;
   }
 }
 

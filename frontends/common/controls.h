@@ -84,9 +84,9 @@ bool KeyRepeats(KeyAction action);
 bool AsksTheRun(KeyAction action);
 // Asks the run for what a pause, step or seek key means; `before_seek`
 // runs first for a seek (a front end fades its sound and shows the
-// timeline). The keys that belong to the front end, End among them, ask
-// nothing here.
-void AskTheRun(KeyAction action, session::Control& control, const std::function<void()>& before_seek);
+// timeline). False for the keys that belong to the front end, End among
+// them, which ask nothing here.
+bool AskTheRun(KeyAction action, session::Control& control, const std::function<void()>& before_seek);
 // The key help, one line per row that a key of `frontend` does.
 std::vector<std::string> KeyHelpLines(std::string_view frontend);
 // The keys for --help: one line per row of the window and the terminal.

@@ -252,17 +252,8 @@ class TerminalFrontend final : public Frontend {
       if (action == KeyAction::End) stop_ = true;
       return;
     }
+    if (AskTheRun(action, *control_, [&] { BeforeSeek(now); })) return;
     switch (action) {
-      case KeyAction::PauseResume:
-      case KeyAction::FrameForward:
-      case KeyAction::FrameBack:
-      case KeyAction::SeekBack:
-      case KeyAction::SeekForward:
-      case KeyAction::PreviousMark:
-      case KeyAction::NextMark:
-      case KeyAction::PassStart:
-        if (control_ != nullptr) AskTheRun(action, *control_, [&] { BeforeSeek(now); });
-        break;
       case KeyAction::Screenshot: SaveFrame(); break;
       case KeyAction::Mute: audio_->SetMuted(!audio_->muted()); break;
       case KeyAction::Timeline: showing_.Toggle(now); break;
@@ -271,8 +262,7 @@ class TerminalFrontend final : public Frontend {
         stop_ = true;
         control_->Stop();
         break;
-      case KeyAction::Fullscreen:
-      case KeyAction::None: break;
+      default: break;  // the window's keys, and the run's, asked above
     }
   }
 

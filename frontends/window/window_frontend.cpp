@@ -337,17 +337,11 @@ class WindowFrontend final : public Frontend {
 
   void Do(KeyAction action, Clock::time_point now) {
     asked_ = AsksTheRun(action);
+    if (control_ != nullptr && AskTheRun(action, *control_, [&] { BeforeSeek(now); })) {
+      RefreshOverlay(true);
+      return;
+    }
     switch (action) {
-      case KeyAction::PauseResume:
-      case KeyAction::FrameForward:
-      case KeyAction::FrameBack:
-      case KeyAction::SeekBack:
-      case KeyAction::SeekForward:
-      case KeyAction::PreviousMark:
-      case KeyAction::NextMark:
-      case KeyAction::PassStart:
-        if (control_ != nullptr) AskTheRun(action, *control_, [&] { BeforeSeek(now); });
-        break;
       case KeyAction::Fullscreen:
         fullscreen_->Toggle();
         needs_present_ = true;
@@ -357,7 +351,7 @@ class WindowFrontend final : public Frontend {
       case KeyAction::Timeline: showing_.Toggle(now); break;
       case KeyAction::Help: help_shown_ = !help_shown_; break;
       case KeyAction::End: End(); break;
-      case KeyAction::None: break;
+      default: break;  // the run's keys, asked above
     }
     RefreshOverlay(true);
   }

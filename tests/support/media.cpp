@@ -12,17 +12,6 @@ namespace testing_support {
 
 namespace {
 
-std::vector<std::uint8_t> CommandOutput(const std::string& command, int* status = nullptr) {
-  std::vector<std::uint8_t> bytes;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return bytes;
-  std::uint8_t buffer[1 << 16];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  const int ended = ::pclose(pipe);
-  if (status != nullptr) *status = ended;
-  return bytes;
-}
 
 std::vector<std::string> Lines(const std::vector<std::uint8_t>& bytes) {
   std::vector<std::string> lines(1);
@@ -44,6 +33,18 @@ std::string Quoted(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> CommandOutput(const std::string& command, int* status) {
+  std::vector<std::uint8_t> bytes;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return bytes;
+  std::uint8_t buffer[1 << 16];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  const int ended = ::pclose(pipe);
+  if (status != nullptr) *status = ended;
+  return bytes;
+}
 
 bool MediaToolsPresent() {
   return std::system("ffprobe -version >/dev/null 2>&1") == 0 && std::system("ffmpeg -version >/dev/null 2>&1") == 0;

@@ -17,6 +17,10 @@ inline constexpr bool kVideoInBuild = false;
 
 bool MediaToolsPresent();
 
+// What a shell command writes on its standard output; its wait status in
+// `status` where one is given.
+std::vector<std::uint8_t> CommandOutput(const std::string& command, int* status = nullptr);
+
 // ffprobe's value of one entry of one stream ("v:0", "a:0"), e.g.
 // "display_aspect_ratio"; frame counts (without decoding) with "nb_read_packets".
 std::string ProbeStream(const std::filesystem::path& file, const std::string& stream, const std::string& entry);

@@ -48,14 +48,7 @@ const Chunk* Find(const std::vector<Chunk>& chunks, const std::string& type) {
 
 // What FFmpeg decodes, as 8-bit R, G, B.
 std::vector<std::uint8_t> Decoded(const fs::path& png) {
-  std::vector<std::uint8_t> bytes;
-  const std::string command = "ffmpeg -v error -i '" + png.string() + "' -f rawvideo -pix_fmt rgb24 -";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return bytes;
-  std::uint8_t buffer[1 << 16];
-  for (std::size_t n = 0; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
-  ::pclose(pipe);
-  return bytes;
+  return testing_support::CommandOutput("ffmpeg -v error -i '" + png.string() + "' -f rawvideo -pix_fmt rgb24 -");
 }
 
 std::vector<std::uint8_t> RandomScreen(std::vector<std::uint8_t>& dac) {

@@ -33,13 +33,7 @@ std::vector<std::uint8_t> Shown(const std::vector<std::uint8_t>& indices, const 
 }
 
 std::vector<std::uint8_t> ReadAll(const std::string& command) {
-  std::vector<std::uint8_t> bytes;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return bytes;
-  std::uint8_t buffer[1 << 16];
-  for (std::size_t n = 0; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
-  ::pclose(pipe);
-  return bytes;
+  return testing_support::CommandOutput(command);
 }
 
 class GifRecorderTest : public ::testing::Test {
