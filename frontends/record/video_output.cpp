@@ -334,7 +334,8 @@ void VideoOutput::AddChapters() {
 
 std::optional<double> VideoOutput::KeepWhatFitted() {
   const std::int64_t whole = io_.extent.whole_bytes();
-  if (!io_.matroska || !io_.failure || whole <= 0) return std::nullopt;
+  // Clusters that hold no time at all are no recording to keep.
+  if (!io_.matroska || !io_.failure || whole <= 0 || io_.extent.whole_until_ms() <= 0) return std::nullopt;
   av_.reset();
   host::Status kept = io_.file.Truncate(whole);
   if (kept) kept = io_.file.Commit(host::Ending::CutShort);

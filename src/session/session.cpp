@@ -241,8 +241,14 @@ platform::Verdict Session::OnEnd(const platform::RunEnd& end) {
     heard.time = last_played_time_;
     heard.speaker = {};
   }
+  // Each sink's failure is said with its report, at the end of the run.
   platform::Verdict verdict;
-  for (auto& sink : sinks_) verdict.Join(sink->OnEnd(heard));
+  failed_lines_.assign(sinks_.size(), {});
+  for (std::size_t i = 0; i < sinks_.size(); ++i) {
+    platform::Verdict one = sinks_[i]->OnEnd(heard);
+    if (one.kind == platform::Verdict::Kind::OutputFailed) failed_lines_[i] = one.message;
+    verdict.Join(std::move(one));
+  }
   return verdict;
 }
 
@@ -389,10 +395,12 @@ PlayState Session::State() const {
 
 int Session::End(driver::RunOutcome ending, const std::string& hint) {
   platform::Verdict finished;
+  bool ending_failed = false;  // the end itself, not a sink's file
   try {
     finished = platform::EndRun(ending.reason);
   } catch (const std::exception& failure) {
     finished = platform::Verdict::OutputFailed(std::string("quorl: ") + failure.what());
+    ending_failed = true;
   }
   for (auto& sink : sinks_) sink->Close();
   if (!ending.line.empty()) {
@@ -409,16 +417,21 @@ int Session::End(driver::RunOutcome ending, const std::string& hint) {
     if (to_stderr) ErrorLine(ending.line);
   }
   if (!hint.empty()) ErrorLine(hint);
-  for (auto& sink : sinks_) {
-    for (const std::string& line : sink->TakeReport().lines) ErrorLine(line);
-  }
-  if (finished.kind == platform::Verdict::Kind::OutputFailed) {
-    // A sink that reported its failure says nothing more here.
-    for (std::size_t at = 0; at < finished.message.size();) {
-      const std::size_t end = std::min(finished.message.find('\n', at), finished.message.size());
-      if (end > at) ErrorLine(finished.message.substr(at, end - at));
+  // Sink by sink, why its file failed, then what the file holds.
+  const auto lines = [](const std::string& text) {
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = std::min(text.find('\n', at), text.size());
+      if (end > at) ErrorLine(text.substr(at, end - at));
       at = end + 1;
     }
+  };
+  failed_lines_.resize(sinks_.size());
+  for (std::size_t i = 0; i < sinks_.size(); ++i) {
+    lines(failed_lines_[i]);
+    for (const std::string& line : sinks_[i]->TakeReport().lines) ErrorLine(line);
+  }
+  if (finished.kind == platform::Verdict::Kind::OutputFailed) {
+    if (ending_failed) lines(finished.message);
     if (ending.reason == platform::EndReason::Completed) ending.exit_code = driver::kExitOutputFailure;
   }
   return ending.exit_code;

@@ -124,6 +124,8 @@ class Session final : public Control {
   platform::VideoMode mode_ = platform::VideoMode::Text03h;
 
   std::set<std::pair<std::uint32_t, std::string>> dumped_;
+  // What each sink said of a failed file as the run ended.
+  std::vector<std::string> failed_lines_;
 };
 
 }  // namespace session

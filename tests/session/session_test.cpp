@@ -289,7 +289,7 @@ class Reporter final : public session::Sink {
   Reporter(session::Report report, bool fails) : report_(std::move(report)), fails_(fails) {}
   platform::Verdict OnFrame(const platform::Frame&) override { return platform::Verdict::GoOn(); }
   platform::Verdict OnEnd(const platform::RunEnd&) override {
-    return fails_ ? platform::Verdict::OutputFailed({}) : platform::Verdict::GoOn();
+    return fails_ ? platform::Verdict::OutputFailed("quorl: why the second failed") : platform::Verdict::GoOn();
   }
   session::Report TakeReport() override { return std::exchange(report_, {}); }
 
@@ -298,8 +298,9 @@ class Reporter final : public session::Sink {
   bool fails_ = false;
 };
 
-// The end prints the run's line, then every sink's report in the sinks'
-// order, once; a file that could not be written fails a completed run.
+// The end prints the run's line, then every sink's failure and report in
+// the sinks' order, once; a file that could not be written fails a
+// completed run.
 TEST(SessionTest, GivenRecordersThatReportWhenTheRunEndsThenTheirLinesComeInTheirOrderAndAFailureGivesThree) {
   using Kind = session::Report::Kind;
   struct Case {
@@ -328,7 +329,11 @@ TEST(SessionTest, GivenRecordersThatReportWhenTheRunEndsThenTheirLinesComeInThei
     const int exit_code = run.End(ending, {});
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(exit_code, c.exit_code);
-    const std::string lines = "quorl: wrote a.mkv (0:38.0)\nquorl: the second\nquorl: its second line\n";
+    // A sink's failure comes with its own report, before it, never after
+    // the other sinks' lines.
+    const std::string lines = std::string("quorl: wrote a.mkv (0:38.0)\n") +
+                              (c.second_fails ? "quorl: why the second failed\n" : "") +
+                              "quorl: the second\nquorl: its second line\n";
     EXPECT_EQ(said, (ending.line.empty() ? "" : ending.line + "\n") + lines);
   }
 }
