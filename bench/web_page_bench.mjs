@@ -1,10 +1,10 @@
 // The page's figures, each beside its target, in one run: the gzip size of
 // what a browser downloads; the first picture after the click in headless
 // Chromium and Firefox ESR; the host CPU of all of Chromium's processes
-// while the title holds and while the greetings play, beside a baseline
-// page that only puts a 320 x 200 picture through a palette each frame and
-// beside the native window under Xvfb; and the jingle as an in-page tap
-// hears it, tone by tone.
+// while the title holds and while the greetings play, the greetings in
+// windows taken in turn with those of a baseline page that only puts a
+// 320 x 200 picture through a palette each frame, and beside the native
+// window under Xvfb; and the jingle as an in-page tap hears it, tone by tone.
 //
 // node bench/web_page_bench.mjs [build-web [build/quorl]]
 
@@ -25,6 +25,12 @@ const kFirefox = '/usr/bin/firefox-esr';
 const kStarts = 5;
 const kProfileMs = 3000;
 const kCpuWindowMs = 6000;
+// The greetings against the baseline: this many pairs of windows, page and
+// baseline taken in turn (the order swapped each pair, so that a machine
+// whose load drifts weighs on both alike); the figure is the median of the
+// pairs' ratios.
+const kPairs = 5;
+const kPairWindowMs = 4000;
 const figures = [];
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quorl-web-bench-'));
 
@@ -179,12 +185,7 @@ function InstallTap() {
   const watch = setInterval(() => {
     if (!window.Module || !Module.quorlPage) return;
     clearInterval(watch);
-    const wait = Module.quorlPage.waitUntil;
-    Module.quorlPage.waitUntil = async (due_ms, emulated_ms) => {
-      const flags = await wait(due_ms, emulated_ms);
-      quorlTap.frames.push([emulated_ms, performance.now()]);
-      return flags;
-    };
+    Module.quorlPage.frameRan = (emulated_ms) => quorlTap.frames.push([emulated_ms, performance.now()]);
   }, 1);
 }
 
@@ -272,32 +273,59 @@ async function ChromiumFigures(puppeteer, port, baseline_port) {
     Report('Chromium CPU while the title holds (all its processes, one core = 100)', 100 * await TreeShare(pid, kCpuWindowMs), '%', 8);
     await page.close();
 
-    // The greetings play for about 10 s at the default preset: the window
-    // starts once the run-up to them has ended and their first frame is drawn.
-    page = await Open(browser, port, '?start-at=greetings&clock=00:00:00.00');
-    await page.mouse.click(640, 400);
-    await page.waitForFunction(() => window.quorl.framesDrawn > 5, { timeout: 20000 });
-    // First the main thread's share under the profiler, then the CPU of all
-    // the browser's processes without it; the greetings last long enough for both.
-    const profiler = await page.createCDPSession();
-    await profiler.send('Profiler.enable');
-    await profiler.send('Profiler.start');
-    await Sleep(kProfileMs);
-    const { profile } = await profiler.send('Profiler.stop');
-    await profiler.detach();
-    const greetings = await TreeShare(pid, kCpuWindowMs);
-    await page.close();
-
-    const baseline_page = await browser.newPage();
-    await baseline_page.setViewport({ width: 1280, height: 1000 });
-    await baseline_page.goto(`http://127.0.0.1:${baseline_port}/baseline.html`);
-    await Sleep(1500);
-    const baseline = await TreeShare(pid, kCpuWindowMs);
-    await baseline_page.close();
-    Report('Chromium CPU during the greetings / the baseline page\'s', greetings / baseline, '×', 1.2);
-    Report('  the greetings (all its processes, one core = 100)', 100 * greetings, '%', null);
+    // The greetings play for about 10 s at the default preset: each window
+    // starts once the run-up to them has ended and their first frames are drawn.
+    const Greetings = async (ms, profile) => {
+      const greetings_page = await Open(browser, port, '?start-at=greetings&clock=00:00:00.00');
+      await greetings_page.mouse.click(640, 400);
+      await greetings_page.waitForFunction(() => window.quorl.framesDrawn > 5, { timeout: 20000 });
+      await Sleep(1000);
+      let taken = null;
+      if (profile) {
+        // The main thread's share under the profiler, in a window of its own.
+        const profiler = await greetings_page.createCDPSession();
+        await profiler.send('Profiler.enable');
+        await profiler.send('Profiler.start');
+        await Sleep(ms);
+        taken = (await profiler.send('Profiler.stop')).profile;
+        await profiler.detach();
+      } else {
+        taken = await TreeShare(pid, ms);
+      }
+      await greetings_page.close();
+      return taken;
+    };
+    const Baseline = async (ms) => {
+      const baseline_page = await browser.newPage();
+      await baseline_page.setViewport({ width: 1280, height: 1000 });
+      await baseline_page.goto(`http://127.0.0.1:${baseline_port}/baseline.html`);
+      await Sleep(1500);
+      const share = await TreeShare(pid, ms);
+      await baseline_page.close();
+      return share;
+    };
+    const profile = await Greetings(kProfileMs, true);
+    const pairs = [];
+    for (let i = 0; i < kPairs; ++i) {
+      const pair = {};
+      if (i % 2 === 0) {
+        pair.greetings = await Greetings(kPairWindowMs, false);
+        pair.baseline = await Baseline(kPairWindowMs);
+      } else {
+        pair.baseline = await Baseline(kPairWindowMs);
+        pair.greetings = await Greetings(kPairWindowMs, false);
+      }
+      pairs.push(pair);
+    }
+    const Median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+    const ratios = pairs.map((pair) => pair.greetings / pair.baseline);
+    const spread = `${Math.min(...ratios).toFixed(2)}-${Math.max(...ratios).toFixed(2)}`;
+    Report(`Chromium CPU during the greetings / the baseline page's, median of ${kPairs} pairs (${spread})`,
+      Median(ratios), '×', 1.2);
+    Report('  the greetings (all its processes, one core = 100), median', 100 * Median(pairs.map((p) => p.greetings)), '%', null);
     Report('  of which the page\'s script and WebAssembly (its main thread busy)', 100 * MainThreadBusy(profile), '%', null);
-    Report('  the baseline page: a 320×200 picture through a palette each frame', 100 * baseline, '%', null);
+    Report('  the baseline page: a 320×200 picture through a palette each frame, median',
+      100 * Median(pairs.map((p) => p.baseline)), '%', null);
 
     const tones = await Tones(browser, port);
     Report(`Chromium: the jingle's tones that an in-page tap hears, of ${tones.expected} (${tones.heard} heard)`,

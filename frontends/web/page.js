@@ -15,6 +15,12 @@
   // The speaker silent this long, the sound chain is suspended until the
   // next tone; longer than the jingle's longest pause (50 retraces).
   const kIdleAfterMs = 1500;
+  // Frames already due run one after another in the same turn of the event
+  // loop for at most this long; then the page's keys and clicks get a turn.
+  const kTurnBudgetMs = 8;
+  // How far ahead of its instant a frame may run, woken by a timer: a
+  // timer that fires a little early costs no second one.
+  const kTimerSlackMs = 1;
 
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('picture');
@@ -35,6 +41,17 @@
   let C = null;  // Module.quorlConstants, once the module is up
   let view_dirty = false;
   let draw_asked = false;
+  // The view changed since the run last waited: pictures are moving, so the
+  // run wakes with the animation frames, which draw what it made.
+  let view_moving = false;
+  let image = null;  // the ImageData over the view's pixels in the module's memory
+  // The turn that runs frames: when it began, how far ahead of their
+  // instants frames may run in it, and what wakes the run's wait.
+  let turn_started_ms = 0;
+  let turn_slack_ms = 0;
+  let wake_run = null;
+  let last_animation_frame_ms = null;
+  let animation_frame_ms = 1000 / 60;
   let run_started = false;
   let end_asked = false;
   let pending_click = null;
@@ -78,13 +95,46 @@
     return held;
   }
 
+  // Whether the frame due at due_ms runs now, in the turn that is running:
+  // it is due (within the turn's slack), the turn has time left, and
+  // nothing holds the clock. Otherwise the run waits (waitUntil).
+  function frameNow(due_ms, emulated_ms) {
+    if (document.hidden || sound_starting !== null || sound.resuming !== null) return C.waitYield;
+    const now_ms = performance.now();
+    if (due_ms > now_ms + turn_slack_ms || now_ms - turn_started_ms > kTurnBudgetMs) return C.waitYield;
+    ++waits;
+    return FrameRuns(emulated_ms, 0);
+  }
+
+  function FrameRuns(emulated_ms, flags) {
+    status.emulatedMs = emulated_ms;
+    if (Module.quorlPage.frameRan) Module.quorlPage.frameRan(emulated_ms);
+    return flags | (end_asked ? C.waitEndAsked : 0);
+  }
+
+  // Waits for the run's next wake-up: the next animation frame while
+  // pictures move and the frame is due within two of them, else a timer at
+  // the frame's instant. Either can be cut short by WakeRun.
+  function Sleep(due_ms, now_ms) {
+    return new Promise((resolve) => {
+      if (view_moving && due_ms - now_ms < 2 * animation_frame_ms) {
+        wake_run = () => { wake_run = null; resolve(true); };
+        AskAnimationFrame();
+        return;
+      }
+      const timer = setTimeout(() => { wake_run = null; resolve(false); }, due_ms - now_ms);
+      wake_run = () => { wake_run = null; clearTimeout(timer); resolve(false); };
+    });
+  }
+  function WakeRun() { if (wake_run !== null) wake_run(); }
+
   async function waitUntil(due_ms, emulated_ms) {
+    // What the frames of this turn made goes to the canvas before the wait.
+    DrawView();
     let flags = 0;
-    // A frame already due still gives the event loop a turn; a later one
-    // sleeps until it is due, which does.
-    if (due_ms <= performance.now()) await nextTask();
     ++waits;
     if (await HoldForSound()) flags |= C.waitWasPaused;
+    let turned = false;
     while ((flags & C.waitWasPaused) === 0) {
       if (document.hidden) {
         flags |= C.waitWasPaused;
@@ -92,12 +142,22 @@
         await HoldForSound();
         break;
       }
-      const left_ms = due_ms - performance.now();
-      if (left_ms <= 0) break;
-      await sleep(left_ms);
+      const now_ms = performance.now();
+      if (due_ms <= now_ms + turn_slack_ms) {
+        if (turned) break;
+        // Due already, but the turn has run its time: the event loop first.
+        await nextTask();
+        turned = true;
+        turn_slack_ms = 0;
+        continue;
+      }
+      const by_animation_frame = await Sleep(due_ms, now_ms);
+      turn_slack_ms = by_animation_frame ? Math.min(animation_frame_ms / 2, 8) : kTimerSlackMs;
+      turned = true;
     }
-    status.emulatedMs = emulated_ms;
-    return flags | (end_asked ? C.waitEndAsked : 0);
+    view_moving = false;
+    turn_started_ms = performance.now();
+    return FrameRuns(emulated_ms, flags);
   }
 
   // The frame's samples. While the speaker stays silent the chain is
@@ -134,15 +194,26 @@
     Resume();
   }
 
+  // The view changed: it is drawn when the run next waits, or at the next
+  // animation frame, whichever comes first.
   function Redraw() {
     view_dirty = true;
+    view_moving = true;
+    AskAnimationFrame();
+  }
+
+  function AskAnimationFrame() {
     if (!draw_asked) {
       draw_asked = true;
-      requestAnimationFrame(Draw);
+      requestAnimationFrame(OnAnimationFrame);
     }
   }
 
-  Module.quorlPage = { waitUntil, sound: Sound, viewChanged: Redraw, endAsked: () => end_asked };
+  // frameRan, when set, hears each frame's emulated instant as it runs
+  // (the bench's tap of the sound times the tones by it).
+  Module.quorlPage = {
+    frameNow, waitUntil, sound: Sound, viewChanged: Redraw, endAsked: () => end_asked, frameRan: null,
+  };
 
   // Starts the sound chain; resolves true once it runs, false when muted.
   // attempt.given_up, set when it came too late, leaves the chain unused.
@@ -262,13 +333,17 @@
     view_dirty = false;
     const graphics = Module._quorl_view_graphics() === 1;
     if (graphics) {
-      const rgba = new Uint8ClampedArray(HEAPU8.buffer, Module._quorl_view_rgba(), C.width * C.height * 4);
-      context2d.putImageData(new ImageData(rgba, C.width, C.height), 0, 0);
+      if (image === null || image.data.buffer !== HEAPU8.buffer) {
+        const rgba = new Uint8ClampedArray(HEAPU8.buffer, Module._quorl_view_rgba(), C.width * C.height * 4);
+        image = new ImageData(rgba, C.width, C.height);
+      }
+      context2d.putImageData(image, 0, 0);
     } else {
       DrawText();
     }
-    canvas.hidden = !graphics;
-    panel.hidden = graphics;
+    // Written only when it changes: each write has the page's style worked out anew.
+    if (canvas.hidden !== !graphics) canvas.hidden = !graphics;
+    if (panel.hidden !== graphics) panel.hidden = graphics;
     if (!graphics) Layout();
     if (run_started) {
       ++status.framesDrawn;
@@ -276,10 +351,18 @@
     }
   }
 
-  // Asked for only when the view has changed: a held picture costs no frames.
-  function Draw() {
+  // Asked for only when the view has changed: a held picture costs no
+  // frames. It draws what waits, then wakes the run, whose frames of this
+  // turn run in the same task and are drawn when it waits again.
+  function OnAnimationFrame(at_ms) {
     draw_asked = false;
+    // The display's period, from frames asked back to back (a longer gap
+    // skipped some).
+    const gap_ms = last_animation_frame_ms === null ? 0 : at_ms - last_animation_frame_ms;
+    if (gap_ms > 0 && gap_ms < 1.5 * animation_frame_ms) animation_frame_ms += (gap_ms - animation_frame_ms) / 8;
+    last_animation_frame_ms = at_ms;
     DrawView();
+    WakeRun();
   }
 
   function SavePicture() {
@@ -404,7 +487,11 @@
   // sound is dropped and the frame being waited for is due at once.
   document.addEventListener('visibilitychange', () => {
     if (sound.context !== null && document.hidden && sound.active) sound.context.suspend();
-    if (document.hidden) return;
+    // A hidden tab has no animation frames: the run's wait sees it hidden.
+    if (document.hidden) {
+      WakeRun();
+      return;
+    }
     if (sound.worklet !== null) sound.worklet.port.postMessage('reset');
     if (sound.context !== null && sound.active) Resume();
     shown_waiters.splice(0).forEach((resolve) => resolve());

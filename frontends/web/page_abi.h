@@ -10,5 +10,7 @@ namespace frontends {
 inline constexpr int kPageWaitWasPaused = 1;
 // The viewer asked to end the run (Esc, the End button).
 inline constexpr int kPageWaitEndAsked = 2;
+// The frame cannot run in this turn of the event loop: the run waits for it.
+inline constexpr int kPageWaitYield = 4;
 
 }  // namespace frontends

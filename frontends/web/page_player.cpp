@@ -8,10 +8,15 @@ namespace frontends {
 
 namespace {
 
-
-// Resolves once the page clock reaches due_ms, and at once when it already
-// has, but always through the event loop; a hidden tab holds it until the
-// tab is shown again. emulated_ms is the frame's instant, for the page to show.
+// Whether the frame due at due_ms runs at once, in the turn of the event
+// loop that is running: kPageWaitYield when it must wait instead. Most
+// frames of a turn take this way, which costs no unwinding of the stack.
+// emulated_ms is the frame's instant, for the page to show.
+EM_JS(int, PageFrameNow, (double due_ms, double emulated_ms), {
+  return Module.quorlPage.frameNow(due_ms, emulated_ms);
+});
+// Resolves once the page clock reaches due_ms, through the event loop; a
+// hidden tab holds it until the tab is shown again.
 EM_ASYNC_JS(int, PageWaitUntil, (double due_ms, double emulated_ms), {
   return await Module.quorlPage.waitUntil(due_ms, emulated_ms);
 });
@@ -48,7 +53,9 @@ platform::Verdict PagePlayer::OnFrame(const platform::Frame& frame) {
     reanchor_ = false;
     pacer_.Reanchor(frame.time, emscripten_get_now());
   }
-  const int flags = PageWaitUntil(pacer_.DueMs(frame.time, emscripten_get_now()), EmulatedMs(frame.time));
+  const double due_ms = pacer_.DueMs(frame.time, emscripten_get_now());
+  int flags = PageFrameNow(due_ms, EmulatedMs(frame.time));
+  if ((flags & kPageWaitYield) != 0) flags = PageWaitUntil(due_ms, EmulatedMs(frame.time));
   if ((flags & kPageWaitWasPaused) != 0) pacer_.Reanchor(frame.time, emscripten_get_now());
   if (view_.Take(frame)) PageShowView();
   Sound(frame);
