@@ -27,8 +27,9 @@
   const panel = document.getElementById('panel');
   const overlay = document.getElementById('overlay');
   const message = document.getElementById('message');
-  // Opaque: the compositor need not blend the picture with what lies below.
-  const context2d = canvas.getContext('2d', { alpha: false });
+  // The default context: an opaque one ({ alpha: false }) costs Chromium's
+  // software compositor more per frame, not less.
+  const context2d = canvas.getContext('2d');
 
   // What the page is doing, for the people and the tests that watch it.
   // clickMs is the click that started the run (it may come while loading),
@@ -269,7 +270,8 @@
   }
 
   // The largest whole multiple of the monitor's 4:3 picture in device
-  // pixels that fits, else the largest 4:3 rectangle, centred.
+  // pixels that fits, else the largest 4:3 rectangle, centred on whole
+  // device pixels (a picture between pixels is dearer to composite).
   function Fit() {
     const ratio = window.devicePixelRatio || 1;
     const unit_w = C.width;
@@ -283,7 +285,7 @@
       w = Math.min(area_w, Math.floor((area_h * 4) / 3));
       h = Math.floor((w * 3) / 4);
     }
-    return { x: (area_w - w) / 2 / ratio, y: (area_h - h) / 2 / ratio, w: w / ratio, h: h / ratio };
+    return { x: Math.floor((area_w - w) / 2) / ratio, y: Math.floor((area_h - h) / 2) / ratio, w: w / ratio, h: h / ratio };
   }
 
   function Layout() {
