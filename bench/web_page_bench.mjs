@@ -29,7 +29,7 @@ const kCpuWindowMs = 6000;
 // baseline taken in turn (the order swapped each pair, so that a machine
 // whose load drifts weighs on both alike); the figure is the median of the
 // pairs' ratios.
-const kPairs = 5;
+const kPairs = 7;
 const kPairWindowMs = 4000;
 const figures = [];
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quorl-web-bench-'));
@@ -273,13 +273,16 @@ async function ChromiumFigures(puppeteer, port, baseline_port) {
     Report('Chromium CPU while the title holds (all its processes, one core = 100)', 100 * await TreeShare(pid, kCpuWindowMs), '%', 8);
     await page.close();
 
-    // The greetings play for about 10 s at the default preset: each window
-    // starts once the run-up to them has ended and their first frames are drawn.
+    // The greetings play for about 10 s at the default preset, without a
+    // sound: each window starts once the run-up to them has ended, their
+    // first frames are drawn, and the sound chain, started by the click,
+    // has gone quiet (1.5 s into the silence).
     const Greetings = async (ms, profile) => {
       const greetings_page = await Open(browser, port, '?start-at=greetings&clock=00:00:00.00');
       await greetings_page.mouse.click(640, 400);
-      await greetings_page.waitForFunction(() => window.quorl.framesDrawn > 5, { timeout: 20000 });
-      await Sleep(1000);
+      await greetings_page.waitForFunction(
+        () => window.quorl.framesDrawn > 5 && ['suspended', 'silent'].includes(window.quorl.audioState), { timeout: 20000 });
+      await Sleep(500);
       let taken = null;
       if (profile) {
         // The main thread's share under the profiler, in a window of its own.

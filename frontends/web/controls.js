@@ -21,6 +21,11 @@
   let marks_key = '';
   let dragging = false;
   let paused = false;
+  // The run has reached its pause and waits in it (WhilePaused).
+  let held = false;
+  // Steps pressed after a pause was asked but before it took hold: each is
+  // taken once the run waits in the pause, so that none is lost.
+  const steps_waiting = [];
   const pause_waiters = [];
 
   function Clock(ms) {
@@ -81,6 +86,8 @@
   // The run's own wait while paused: a tenth of a second, or less when the
   // viewer acts.
   function WhilePaused() {
+    held = true;
+    if (steps_waiting.length > 0) setTimeout(() => StepBy(steps_waiting.shift()), 0);
     return new Promise((resolve) => {
       const flags = () => (Module.quorlPage.endAsked() ? Module.quorlConstants.waitEndAsked : 0);
       const timer = setTimeout(() => resolve(flags()), 100);
@@ -97,6 +104,17 @@
   }
 
   function TogglePause() { Act(() => Module._quorl_set_paused(paused ? 0 : 1)); }
+
+  // A step leaves the pause for a frame (or a seek), after which the run
+  // pauses again.
+  function StepBy(frames) {
+    if (paused && !held) {
+      steps_waiting.push(frames);
+      return;
+    }
+    held = false;
+    Act(() => Module._quorl_step(frames));
+  }
 
   function SeekToFraction(clientX) {
     const box = scrub.getBoundingClientRect();
@@ -130,8 +148,8 @@
   function Key(event) {
     const keys = {
       ' ': TogglePause,
-      '.': () => Act(() => Module._quorl_step(1)),
-      ',': () => Act(() => Module._quorl_step(-1)),
+      '.': () => StepBy(1),
+      ',': () => StepBy(-1),
       'ArrowRight': () => Act(() => Module._quorl_seek_by(kStepSeconds)),
       'ArrowLeft': () => Act(() => Module._quorl_seek_by(-kStepSeconds)),
       'PageDown': () => Act(() => Module._quorl_seek_mark(1)),
@@ -150,6 +168,8 @@
   // The page tells the controls when a run starts, pauses and ends.
   function Paused(now_paused) {
     paused = now_paused === 1;
+    held = false;
+    if (!paused) steps_waiting.length = 0;
     Update();
   }
   function RunStarted() {
@@ -161,6 +181,7 @@
   function RunEnded() {
     play.disabled = true;
     paused = false;
+    steps_waiting.length = 0;
     if (refresh !== null) clearInterval(refresh);
     refresh = null;
     Wake();

@@ -433,6 +433,20 @@ describe(kind.name, { skip: fs.existsSync(kind.path) ? false : `no ${kind.path} 
       assert.ok(Math.abs(await at() - paused_at) < 1, `a step back landed ${await at() - paused_at} ms away`);
       assert.equal(await SettleOn(page, expected), 0, 'the step back shows another picture');
 
+      // Space and . in one turn of the page's event loop, so that the step
+      // comes before the pause has taken hold: it is kept, and the run
+      // pauses one frame after the frame it was on.
+      await page.keyboard.press(' ');
+      await until((t) => Module._quorl_state() === 1 && Module._quorl_state_now_ms() > t + 100, paused_at);
+      const pressed_at = await page.evaluate(() => {
+        const on = Module._quorl_state_now_ms();
+        for (const key of [' ', '.']) document.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
+        return on;
+      });
+      await page.waitForFunction(() => document.getElementById('play').textContent === 'Play');
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      assert.ok(Math.abs(await at() - pressed_at - frame_ms) < 1, `Space and . at once went ${await at() - pressed_at} ms`);
+
       // Still paused: the next mark (at --speed=max the greetings and the walk
       // take no time, so the interlude is on show), then 5 s back.
       await page.keyboard.press('PageDown');
