@@ -1,8 +1,9 @@
 #pragma once
-// The page's side of a run: each frame waits for its instant on the page's
-// clock, giving the browser back its event loop meanwhile, then goes to the
-// view that the canvas draws and to the speaker synthesis that the audio
-// worklet plays. Only the page's WebAssembly build holds this code.
+// The page's side of a run: each frame keeps to its instant on the page's
+// clock (a frame already due runs at once, in the same turn of the browser's
+// event loop; a later one waits, giving the event loop back meanwhile), then
+// goes to the view that the canvas draws and to the speaker synthesis that
+// the audio worklet plays. Only the page's WebAssembly build holds this code.
 
 #include <cstdint>
 #include <vector>
