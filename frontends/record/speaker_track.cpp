@@ -26,6 +26,10 @@ void SpeakerTrack::OnLeadIn(const session::LeadIn& lead_in) {
   lead_in_.assign(lead_in.speaker.begin(), lead_in.speaker.end());
 }
 
+void SpeakerTrack::OnLeadOut(std::span<const platform::SpeakerChange> changes) {
+  lead_out_.assign(changes.begin(), changes.end());
+}
+
 std::span<const platform::SpeakerChange> SpeakerTrack::Start(platform::Ticks nominal,
                                                               std::span<const platform::SpeakerChange> changes) {
   // The lead-in has told the state that the first frame repeats.
@@ -78,10 +82,11 @@ void SpeakerTrack::OnEnd(platform::Ticks time, std::span<const platform::Speaker
   }
   synth_.Render(changes, time, rendered_);
   lead_in_ = {};
-  // No change can follow the end, so the delayed samples can be drawn out.
+  // The delayed samples are drawn out with what came after the end: no
+  // change, or the lead-out's.
   constexpr platform::Ticks kDelayTicks =
       (kSynthDelaySamples * platform::kTicksPerSecond + kSampleRateHz - 1) / kSampleRateHz;
-  synth_.Render({}, time + kDelayTicks, rendered_);
+  synth_.Render(lead_out_, time + kDelayTicks, rendered_);
   // Exactly the samples whose instants lie before the end.
   const platform::Ticks span = time - *anchor_;
   const auto total = static_cast<std::int64_t>(

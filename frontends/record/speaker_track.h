@@ -45,6 +45,8 @@ class SpeakerTrack {
 
   // What came before a seek's first frame; heard before that frame.
   void OnLeadIn(const session::LeadIn& lead_in);
+  // What came just after the end of the run; heard before OnEnd.
+  void OnLeadOut(std::span<const platform::SpeakerChange> changes);
   // Takes the changes that came with a frame and appends to out the samples
   // before the frame's instant.
   void OnFrame(platform::Ticks time, std::span<const platform::SpeakerChange> changes, std::vector<std::int16_t>& out);
@@ -73,6 +75,7 @@ class SpeakerTrack {
   std::optional<platform::Ticks> shift_;
   std::size_t repeated_ = 0;
   std::vector<platform::SpeakerChange> lead_in_;
+  std::vector<platform::SpeakerChange> lead_out_;
   SpeakerSynth synth_{kSampleRateHz};
 };
 

@@ -43,6 +43,7 @@ class WavRecorder final : public Frontend {
   }
 
   void OnLeadIn(const session::LeadIn& lead_in) override { track_.OnLeadIn(lead_in); }
+  void OnLeadOut(std::span<const platform::SpeakerChange> changes) override { track_.OnLeadOut(changes); }
 
   platform::Verdict OnEnd(const platform::RunEnd& run) override {
     if (finished_) return platform::Verdict::GoOn();

@@ -98,12 +98,13 @@ driver::RunOutcome Session::Play() {
 }
 
 platform::Verdict Session::OnDumpPoint(std::uint32_t pass, std::string_view name) {
-  if (!config_.driver.on_dump_point) return platform::Verdict::GoOn();
+  if (!config_.driver.on_dump_point || ending_at_) return platform::Verdict::GoOn();
   if (!dumped_.emplace(pass, std::string(name)).second) return platform::Verdict::GoOn();
   return config_.driver.on_dump_point(pass, name);
 }
 
 void Session::OnStep(std::uint32_t pass, std::size_t step) {
+  if (ending_at_) return;
   pass_ = pass;
   step_ = step;
   if (begun_.size() < pass) begun_.resize(pass, std::vector<std::optional<Ticks>>(driver::PassSteps().size()));
@@ -122,7 +123,7 @@ void Session::OnStep(std::uint32_t pass, std::size_t step) {
 
 void Session::OnVideoMode(platform::VideoMode mode, Ticks time) {
   mode_ = mode;
-  if (target_ || finishing_) return;
+  if (target_ || finishing_ || ending_at_) return;
   mode_told_ = mode;
   for (auto& sink : sinks_) sink->OnVideoMode(mode, time - offset_);
 }
@@ -132,7 +133,18 @@ bool Session::Reached(const platform::Frame& frame) const {
   return frame.time >= target_->instant;
 }
 
+void Session::EndAt(Ticks time) {
+  platform::g_pc.clock.now = time;
+  platform::g_pc.speaker.changes.clear();
+  throw UntilReached{};
+}
+
 platform::Verdict Session::OnFrame(const platform::Frame& frame) {
+  if (ending_at_) {
+    lead_out_.assign(frame.speaker.begin(), frame.speaker.end());
+    lead_out_taken_ = true;
+    EndAt(*ending_at_);
+  }
   if (finishing_ || (target_ && !Reached(frame))) {
     if (!frame.speaker.empty()) speaker_state_ = frame.speaker.back();
     if (!any_frame_played_) KeepLeadIn(frame.speaker);
@@ -224,10 +236,11 @@ platform::Verdict Session::Deliver(const platform::Frame& frame) {
 platform::Verdict Session::AfterFrame(const platform::Frame& frame) {
   if (config_.until && config_.until->kind == driver::Target::Kind::Instant && frame.time >= config_.until->instant) {
     // The run ends at this frame, as a break ends at one: nothing that
-    // crossed it is heard.
-    platform::g_pc.clock.now = frame.time;
-    platform::g_pc.speaker.changes.clear();
-    throw UntilReached{};
+    // crossed it is heard. While the speaker sounds, it first runs on
+    // unseen to the next frame, for the lead-out.
+    if (!speaker_state_.sounding && frame.speaker.empty()) EndAt(frame.time);
+    ending_at_ = frame.time;
+    return platform::Verdict::GoOn();
   }
   if (pause_after_next_) {
     pause_after_next_ = false;
@@ -265,6 +278,17 @@ platform::Verdict Session::OnEnd(const platform::RunEnd& end) {
   if (finishing_ || target_) {
     heard.time = last_played_time_;
     heard.speaker = {};
+  }
+  if (ending_at_) {
+    // The demo ended before the frame after the end: what it did since is
+    // the lead-out.
+    if (!lead_out_taken_) lead_out_.assign(end.speaker.begin(), end.speaker.end());
+    heard.time = last_played_time_;
+    heard.speaker = {};
+  }
+  if (!lead_out_.empty()) {
+    for (platform::SpeakerChange& change : lead_out_) change.time -= offset_;
+    for (auto& sink : sinks_) sink->OnLeadOut(lead_out_);
   }
   // Each sink's failure is said with its report, at the end of the run.
   platform::Verdict verdict;

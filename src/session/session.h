@@ -82,6 +82,8 @@ class Session final : public Control {
   // The run-up's speaker changes, kept until the first frame is played.
   void KeepLeadIn(std::span<const platform::SpeakerChange> changes);
   void HandOnLeadIn(platform::Ticks cut);
+  // Ends the run at `time`, as --until does.
+  [[noreturn]] void EndAt(platform::Ticks time);
   // Whether the speaker stands otherwise than the sinks last heard it.
   bool HeardStateDiffers() const;
   platform::Verdict Deliver(const platform::Frame& frame);
@@ -127,6 +129,10 @@ class Session final : public Control {
   platform::SpeakerChange heard_state_{};    // as the sinks last heard it
   std::vector<platform::SpeakerChange> changes_;
   std::vector<platform::SpeakerChange> lead_in_;  // at the run's own instants
+  // Where --until ended the run, while it runs on for the lead-out.
+  std::optional<platform::Ticks> ending_at_;
+  std::vector<platform::SpeakerChange> lead_out_;
+  bool lead_out_taken_ = false;  // from the frame after the end
   std::optional<platform::VideoMode> mode_told_;
   platform::VideoMode mode_ = platform::VideoMode::Text03h;
 

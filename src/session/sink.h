@@ -70,6 +70,11 @@ class Sink : public platform::FrameSink {
   // instant. Its first frame still carries the speaker's state at instant 0
   // as its first change when the speaker sounds then.
   virtual void OnLeadIn(const LeadIn& lead_in) { (void)lead_in; }
+  // Heard just before the end of a run that --until ended while the
+  // speaker sounded: the changes of the frame after the end (which the run
+  // took unseen), on the timeline, for a sink whose last samples sound as a
+  // run that plays on sounds there.
+  virtual void OnLeadOut(std::span<const platform::SpeakerChange> changes) { (void)changes; }
   // Said once the run has ended and every sink is closed.
   virtual Report TakeReport() { return {}; }
 };

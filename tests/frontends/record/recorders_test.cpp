@@ -245,14 +245,16 @@ TEST_F(RecordersTest, GivenAClipWhenRecordedThenItHoldsTheSameStretchAsAWholeRec
   const std::vector<std::int16_t> whole_mkv = testing_support::DecodeAudio(scratch_.path() / "whole.mkv");
   ASSERT_GT(whole.size(), 7000u);
   const double period_s = double(platform::kFrameRateDen) / platform::kFrameRateNum;
-  // A cut in the gap after the jingle's first row, with its third row
-  // ahead; one between two of the title's palette turns in silence; one in
-  // the middle of a tone of the first row, whose wave and filters carry on.
+  // A cut in the gap after the jingle's first row, with its second and
+  // third rows ahead; one between two of the title's palette turns in
+  // silence; one from the middle of a tone of the first row, whose wave and
+  // filters carry on, to the middle of another, whose next tone shapes the
+  // last samples.
   struct Clip {
     const char* seek;
     const char* until;
   };
-  for (const Clip c : {Clip{"1", "2.5"}, Clip{"33", "36"}, Clip{"0.3", "1.2"}}) {
+  for (const Clip c : {Clip{"1", "2.5"}, Clip{"33", "36"}, Clip{"0.3", "0.6"}}) {
     const double seek = std::stod(c.seek), until = std::stod(c.until);
     const std::string name = std::string("clip-") + c.seek;
     const auto result = record(name, {std::string("--seek=") + c.seek, std::string("--until=") + c.until});
