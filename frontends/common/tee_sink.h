@@ -48,6 +48,9 @@ class TeeSink final : public Frontend {
   void OnCut() override {
     for (auto& f : frontends_) f->OnCut();
   }
+  void OnLeadIn(const session::LeadIn& lead_in) override {
+    for (auto& f : frontends_) f->OnLeadIn(lead_in);
+  }
   session::Report TakeReport() override {
     session::Report all;
     for (auto& f : frontends_) {

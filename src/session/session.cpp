@@ -135,6 +135,7 @@ bool Session::Reached(const platform::Frame& frame) const {
 platform::Verdict Session::OnFrame(const platform::Frame& frame) {
   if (finishing_ || (target_ && !Reached(frame))) {
     if (!frame.speaker.empty()) speaker_state_ = frame.speaker.back();
+    if (!any_frame_played_) KeepLeadIn(frame.speaker);
     return platform::Verdict::GoOn();
   }
   if (target_) {
@@ -153,12 +154,38 @@ platform::Verdict Session::OnFrame(const platform::Frame& frame) {
     }
     if (any_frame_played_) {
       for (auto& sink : sinks_) sink->OnCut();
+    } else {
+      HandOnLeadIn(frame.time - platform::kFramePeriodTicks);
     }
     for (auto& sink : sinks_) sink->OnStep(pass_, step_);
   }
   const platform::Verdict verdict = Deliver(frame);
   if (!verdict.go_on()) return verdict;
   return AfterFrame(frame);
+}
+
+bool Session::HeardStateDiffers() const {
+  return speaker_state_.sounding != heard_state_.sounding ||
+         (speaker_state_.sounding && speaker_state_.reload != heard_state_.reload);
+}
+
+void Session::KeepLeadIn(std::span<const platform::SpeakerChange> changes) {
+  for (const platform::SpeakerChange& change : changes) {
+    if (!lead_in_.empty() && !lead_in_.back().sounding && change.time - lead_in_.back().time >= kLeadInSilenceTicks) {
+      lead_in_.clear();
+    }
+    lead_in_.push_back(change);
+  }
+}
+
+void Session::HandOnLeadIn(Ticks cut) {
+  if (!lead_in_.empty() && !lead_in_.back().sounding && cut - lead_in_.back().time >= kLeadInSilenceTicks) {
+    lead_in_.clear();
+  }
+  for (platform::SpeakerChange& change : lead_in_) change.time -= offset_;
+  const LeadIn lead_in{offset_, lead_in_, HeardStateDiffers() ? 1u : 0u};
+  for (auto& sink : sinks_) sink->OnLeadIn(lead_in);
+  lead_in_ = {};
 }
 
 platform::Verdict Session::Deliver(const platform::Frame& frame) {
@@ -171,9 +198,7 @@ platform::Verdict Session::Deliver(const platform::Frame& frame) {
       // The speaker sounds on from the cut as it stood at the instant the
       // run-up ended.
       cut_ = false;
-      const bool same = speaker_state_.sounding == heard_state_.sounding &&
-                        (!speaker_state_.sounding || speaker_state_.reload == heard_state_.reload);
-      if (!same) {
+      if (HeardStateDiffers()) {
         platform::SpeakerChange state = speaker_state_;
         state.time = played.time - platform::kFramePeriodTicks;
         changes_.push_back(state);

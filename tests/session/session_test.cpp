@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -248,6 +249,88 @@ TEST(SessionTest, GivenSeeksWhilePlayingThenEachLandsWhereStraightPlayArrivesAnd
   EXPECT_EQ(probe->kept.at(landings[0]), straight.states.at(back_to));
   EXPECT_EQ(probe->kept.at(landings[1]), straight.states.at(forward_to));
   EXPECT_EQ(probe->kept.at(landings[2]), straight.states.at(step_back_to));
+}
+
+}  // namespace
+
+namespace {
+
+// Hears the speaker: every change a frame brings, and a seek's lead-in.
+class Ear final : public session::Sink {
+ public:
+  platform::Verdict OnFrame(const platform::Frame& frame) override {
+    if (frames++ == 0) first.assign(frame.speaker.begin(), frame.speaker.end());
+    changes.insert(changes.end(), frame.speaker.begin(), frame.speaker.end());
+    return platform::Verdict::GoOn();
+  }
+  void OnLeadIn(const session::LeadIn& heard) override {
+    ++lead_ins;
+    shift = heard.shift;
+    lead_in.assign(heard.speaker.begin(), heard.speaker.end());
+    repeated = heard.repeated;
+  }
+  std::uint64_t frames = 0;
+  std::vector<platform::SpeakerChange> changes, first, lead_in;
+  int lead_ins = 0;
+  Ticks shift = 0;
+  std::size_t repeated = 0;
+};
+
+bool SameChange(const platform::SpeakerChange& a, const platform::SpeakerChange& b) {
+  return a.time == b.time && a.sounding == b.sounding && (!a.sounding || a.reload == b.reload);
+}
+
+// A run that starts at a seek's instant hears, before its first frame, the
+// speaker's changes of the run-up since its last second of silence.
+TEST(SessionTest, GivenASeekWhenTheRunStartsThereThenTheLeadInHoldsTheChangesSinceTheLastSecondOfSilence) {
+  const auto play = [](std::optional<double> seek_s) {
+    session::SessionConfig config = Config("p60", true);
+    if (seek_s) config.seek = driver::Target{driver::Target::Kind::Instant, Seconds(*seek_s)};
+    config.until = driver::Target{driver::Target::Kind::Instant, Seconds(seek_s.value_or(0) + 0.5)};
+    if (!seek_s) config.until.reset();
+    session::Session run(std::move(config));
+    auto owned = std::make_unique<Ear>();
+    Ear* ear = owned.get();
+    run.Add(std::move(owned));
+    EXPECT_EQ(run.End(run.Play(), {}), 0);
+    return std::move(*ear);
+  };
+  const Ear straight = play(std::nullopt);
+  EXPECT_EQ(straight.lead_ins, 0);
+  struct Case {
+    const char* where;
+    double seek_s;
+    std::size_t silent_before;  // how many of the straight run's changes the lead-in leaves out
+  };
+  // The jingle's rows have gaps under a second; pass 2's jingle follows
+  // minutes of silence.
+  const std::size_t pass_one = static_cast<std::size_t>(std::count_if(
+      straight.changes.begin(), straight.changes.end(), [](const auto& c) { return c.time < Seconds(60.0); }));
+  const Case cases[] = {{"mid-tone", 0.3, 0}, {"in a row's gap", 1.0, 0}, {"after the jingle", 2.9, 0},
+                        {"silent", 33.0, pass_one}, {"pass 2, mid-tone", 253.5, pass_one}};
+  for (const Case& c : cases) {
+    const Ear ear = play(c.seek_s);
+    ASSERT_EQ(ear.lead_ins, 1) << c.where;
+    EXPECT_EQ(ear.shift, static_cast<Ticks>(FrameAt(Seconds(c.seek_s)) - 1) * kFramePeriodTicks) << c.where;
+    std::vector<platform::SpeakerChange> expected;
+    for (std::size_t i = c.silent_before; i < straight.changes.size() && straight.changes[i].time <= ear.shift; ++i) {
+      expected.push_back(straight.changes[i]);
+      expected.back().time -= ear.shift;
+    }
+    ASSERT_EQ(ear.lead_in.size(), expected.size()) << c.where;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_TRUE(SameChange(ear.lead_in[i], expected[i])) << c.where << ", change " << i;
+    }
+    // The first frame still tells a sounding speaker's state at instant 0.
+    const bool sounding = !expected.empty() && expected.back().sounding;
+    EXPECT_EQ(ear.repeated, sounding ? 1u : 0u) << c.where;
+    if (sounding) {
+      ASSERT_FALSE(ear.first.empty()) << c.where;
+      platform::SpeakerChange state = expected.back();
+      state.time = 0;
+      EXPECT_TRUE(SameChange(ear.first.front(), state)) << c.where;
+    }
+  }
 }
 
 }  // namespace
