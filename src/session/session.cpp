@@ -280,8 +280,8 @@ platform::Verdict Session::OnEnd(const platform::RunEnd& end) {
     heard.speaker = {};
   }
   if (ending_at_) {
-    // The demo ended before the frame after the end: what it did since is
-    // the lead-out.
+    // --until ended the run at ending_at_; where the demo itself ended
+    // before the next frame, what it did since is the lead-out.
     if (!lead_out_taken_) lead_out_.assign(end.speaker.begin(), end.speaker.end());
     heard.time = last_played_time_;
     heard.speaker = {};
