@@ -64,7 +64,10 @@ float BlepAt(double offset) {
 
 SpeakerSynth::SpeakerSynth(int sample_rate_hz)
     : sample_rate_hz_(sample_rate_hz),
-      samples_per_pit_count_(static_cast<double>(sample_rate_hz) / platform::kPitClockHz),
+      units_per_pit_count_(static_cast<std::int64_t>(sample_rate_hz) * platform::kTicksPerSecond),
+      units_per_tick_(static_cast<std::int64_t>(sample_rate_hz) * platform::kPitClockHz),
+      rest_samples_(static_cast<std::int64_t>(kSynthRestSeconds * sample_rate_hz)),
+      quiet_samples_(rest_samples_),
       gate_step_(static_cast<float>(1.0 / (kGateRampSeconds * sample_rate_hz))),
       hp_coeff_(static_cast<float>(std::exp(-2.0 * std::numbers::pi * kHighPassHz / sample_rate_hz))),
       lp_coeff_(static_cast<float>(1.0 - std::exp(-2.0 * std::numbers::pi * kLowPassHz / sample_rate_hz))) {
@@ -80,20 +83,13 @@ bool SpeakerSynth::SampleAtOrBefore(std::int64_t n, platform::Ticks t) const {
   return static_cast<Wide>(n) * platform::kTicksPerSecond <= static_cast<Wide>(t - start_) * sample_rate_hz_;
 }
 
-double SpeakerSynth::PositionOf(platform::Ticks t) const {
-  const Wide scaled = static_cast<Wide>(t - start_) * sample_rate_hz_;
-  Wide whole = scaled / platform::kTicksPerSecond;
-  Wide rest = scaled % platform::kTicksPerSecond;
-  if (rest < 0) {
-    whole -= 1;
-    rest += platform::kTicksPerSecond;
-  }
-  return static_cast<double>(whole) + static_cast<double>(rest) / static_cast<double>(platform::kTicksPerSecond);
+SpeakerSynth::Position SpeakerSynth::PositionOf(platform::Ticks t) const {
+  return static_cast<Position>(t - start_) * units_per_tick_;
 }
 
-void SpeakerSynth::GenerateEdgesBefore(double limit) {
+void SpeakerSynth::GenerateEdgesBefore(Position limit) {
   while (running_) {
-    const double position = wave_origin_ + static_cast<double>(next_edge_count_) * samples_per_pit_count_;
+    const Position position = wave_origin_ + static_cast<Position>(next_edge_count_) * units_per_pit_count_;
     if (position >= limit) return;
     const float step = next_edge_falls_ ? -2.0f : 2.0f;
     edges_.push_back(Edge{position, step});
@@ -104,7 +100,7 @@ void SpeakerSynth::GenerateEdgesBefore(double limit) {
 }
 
 void SpeakerSynth::ApplyChange(const platform::SpeakerChange& change) {
-  const double position = PositionOf(change.time);
+  const Position position = PositionOf(change.time);
   GenerateEdgesBefore(position);
   if (change.sounding) {
     // Writing the timer's command byte sets its output high; the new count
@@ -125,21 +121,34 @@ void SpeakerSynth::ApplyChange(const platform::SpeakerChange& change) {
   gate_events_.push_back(GateEvent{position, change.sounding});
 }
 
+void SpeakerSynth::ComeToRest() {
+  // The wave's level no longer reaches the cone; a new synthesis starts high.
+  level_ = settled_level_ = 1.0f;
+  hp_prev_in_ = hp_prev_out_ = lp1_ = lp2_ = 0.0f;
+}
+
 void SpeakerSynth::EmitSample(std::vector<std::int16_t>& out) {
-  const auto n = static_cast<double>(next_sample_);
+  if (quiet_samples_ == rest_samples_ && !running_ && gate_events_.empty()) {
+    out.push_back(0);
+    ++next_sample_;
+    return;
+  }
+  const Position n = static_cast<Position>(next_sample_) * kUnitsPerSample;
   GenerateEdgesBefore(n);
   // The output runs kBlepHalfWidth samples behind, so every edge that can
   // still reach it is known.
-  const double at = n - kBlepHalfWidth;
-  while (!edges_.empty() && at - edges_.front().position >= kBlepHalfWidth) {
+  constexpr Position kHalfWidth = static_cast<Position>(kBlepHalfWidth) * kUnitsPerSample;
+  const Position at = n - kHalfWidth;
+  while (!edges_.empty() && at - edges_.front().position >= kHalfWidth) {
     settled_level_ += edges_.front().step;
     edges_.pop_front();
   }
   float wave = settled_level_;
   for (const Edge& edge : edges_) {
-    const double offset = at - edge.position;
-    if (offset <= -kBlepHalfWidth) break;
-    wave += edge.step * BlepAt(offset);
+    // Within the step's reach, so it fits in 64 bits.
+    const auto offset = static_cast<std::int64_t>(at - edge.position);
+    if (offset <= -static_cast<std::int64_t>(kHalfWidth)) break;
+    wave += edge.step * BlepAt(static_cast<double>(offset) / static_cast<double>(kUnitsPerSample));
   }
   while (!gate_events_.empty() && gate_events_.front().position <= at) {
     gate_open_ = gate_events_.front().open;
@@ -155,6 +164,12 @@ void SpeakerSynth::EmitSample(std::vector<std::int16_t>& out) {
   const float value = std::clamp(lp2_ * kOutputAmplitude, -32768.0f, 32767.0f);
   out.push_back(static_cast<std::int16_t>(std::lrint(value)));
   ++next_sample_;
+  const bool silent = !running_ && !gate_open_ && gate_level_ == 0.0f && edges_.empty() && gate_events_.empty();
+  if (!silent) {
+    quiet_samples_ = 0;
+  } else if (quiet_samples_ < rest_samples_ && ++quiet_samples_ == rest_samples_) {
+    ComeToRest();
+  }
 }
 
 void SpeakerSynth::Render(std::span<const platform::SpeakerChange> changes, platform::Ticks until,

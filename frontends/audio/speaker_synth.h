@@ -9,6 +9,13 @@
 // 1 ms ramp, and a gentle high-pass and low-pass give the soft response of a
 // small speaker. Sample instants come from integer ticks, so an hour of
 // audio does not drift by a single sample.
+//
+// Instants within the synthesis are exact fractions of a sample, and a
+// quarter of a second after the speaker falls silent the synthesis comes to
+// rest, in the state of a new one. Two syntheses anchored a whole number of
+// samples apart that hear the same changes from a rest on therefore render
+// the same samples, bit for bit: a recording that starts at a seek's instant
+// holds what a recording from power-on holds there.
 
 #include <cstdint>
 #include <deque>
@@ -27,6 +34,11 @@ inline constexpr int kSampleRateHz = 48'000;
 // the band-limited step, so that every edge that can shape a sample is known.
 inline constexpr int kSynthDelaySamples = 16;
 
+// How long after the gate has closed (and its ramp has run down) the
+// synthesis comes to rest, in seconds: every filter has long decayed below
+// anything a 16-bit sample shows.
+inline constexpr double kSynthRestSeconds = 0.25;
+
 class SpeakerSynth {
  public:
   explicit SpeakerSynth(int sample_rate_hz = kSampleRateHz);
@@ -40,31 +52,41 @@ class SpeakerSynth {
   void Anchor(platform::Ticks start);
 
  private:
+  // An instant from the anchor, in 1 / kUnitsPerSample of a sample: both a
+  // tick and a count of the timer's clock are whole numbers of these.
+  using Position = __int128;
+  static constexpr std::int64_t kUnitsPerSample = platform::kTicksPerSecond * platform::kPitClockHz;
+
   struct Edge {
-    double position = 0.0;  // in samples from the anchor
+    Position position = 0;
     float step = 0.0f;
   };
   struct GateEvent {
-    double position = 0.0;
+    Position position = 0;
     bool open = false;
   };
 
   // Whether sample n's instant is at or before emulated instant t.
   bool SampleAtOrBefore(std::int64_t n, platform::Ticks t) const;
-  double PositionOf(platform::Ticks t) const;
-  void GenerateEdgesBefore(double limit);
+  Position PositionOf(platform::Ticks t) const;
+  void GenerateEdgesBefore(Position limit);
   void ApplyChange(const platform::SpeakerChange& change);
   void EmitSample(std::vector<std::int16_t>& out);
+  // The state of a new synthesis, once the speaker has been silent long enough.
+  void ComeToRest();
 
   int sample_rate_hz_ = kSampleRateHz;
-  double samples_per_pit_count_ = 0.0;
+  std::int64_t units_per_pit_count_ = 0;
+  std::int64_t units_per_tick_ = 0;
   platform::Ticks start_ = 0;
   std::int64_t next_sample_ = 0;
+  std::int64_t rest_samples_ = 0;
+  std::int64_t quiet_samples_ = 0;  // rest_samples_ once at rest
 
   // The wave: level +1 or -1, and while it runs, where its next edge falls.
   float level_ = 1.0f;
   bool running_ = false;
-  double wave_origin_ = 0.0;
+  Position wave_origin_ = 0;
   std::int64_t next_edge_count_ = 0;
   std::int64_t high_counts_ = 0;
   std::int64_t low_counts_ = 0;

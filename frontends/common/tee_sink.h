@@ -48,6 +48,12 @@ class TeeSink final : public Frontend {
   void OnCut() override {
     for (auto& f : frontends_) f->OnCut();
   }
+  void OnLeadIn(const session::LeadIn& lead_in) override {
+    for (auto& f : frontends_) f->OnLeadIn(lead_in);
+  }
+  void OnLeadOut(std::span<const platform::SpeakerChange> changes) override {
+    for (auto& f : frontends_) f->OnLeadOut(changes);
+  }
   session::Report TakeReport() override {
     session::Report all;
     for (auto& f : frontends_) {

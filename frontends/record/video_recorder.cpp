@@ -57,6 +57,9 @@ class VideoRecorder final : public Frontend {
     return platform::Verdict::GoOn();
   }
 
+  void OnLeadIn(const session::LeadIn& lead_in) override { track_.OnLeadIn(lead_in); }
+  void OnLeadOut(std::span<const platform::SpeakerChange> changes) override { track_.OnLeadOut(changes); }
+
   void OnStep(std::uint32_t pass, std::size_t step) override { chapters_.OnStep(pass, step); }
 
   platform::Verdict OnEnd(const platform::RunEnd& run) override {

@@ -42,6 +42,9 @@ class WavRecorder final : public Frontend {
     return platform::Verdict::GoOn();
   }
 
+  void OnLeadIn(const session::LeadIn& lead_in) override { track_.OnLeadIn(lead_in); }
+  void OnLeadOut(std::span<const platform::SpeakerChange> changes) override { track_.OnLeadOut(changes); }
+
   platform::Verdict OnEnd(const platform::RunEnd& run) override {
     if (finished_) return platform::Verdict::GoOn();
     finished_ = true;

@@ -98,12 +98,13 @@ driver::RunOutcome Session::Play() {
 }
 
 platform::Verdict Session::OnDumpPoint(std::uint32_t pass, std::string_view name) {
-  if (!config_.driver.on_dump_point) return platform::Verdict::GoOn();
+  if (!config_.driver.on_dump_point || ending_at_) return platform::Verdict::GoOn();
   if (!dumped_.emplace(pass, std::string(name)).second) return platform::Verdict::GoOn();
   return config_.driver.on_dump_point(pass, name);
 }
 
 void Session::OnStep(std::uint32_t pass, std::size_t step) {
+  if (ending_at_) return;
   pass_ = pass;
   step_ = step;
   if (begun_.size() < pass) begun_.resize(pass, std::vector<std::optional<Ticks>>(driver::PassSteps().size()));
@@ -122,7 +123,7 @@ void Session::OnStep(std::uint32_t pass, std::size_t step) {
 
 void Session::OnVideoMode(platform::VideoMode mode, Ticks time) {
   mode_ = mode;
-  if (target_ || finishing_) return;
+  if (target_ || finishing_ || ending_at_) return;
   mode_told_ = mode;
   for (auto& sink : sinks_) sink->OnVideoMode(mode, time - offset_);
 }
@@ -132,9 +133,21 @@ bool Session::Reached(const platform::Frame& frame) const {
   return frame.time >= target_->instant;
 }
 
+void Session::EndAt(Ticks time) {
+  platform::g_pc.clock.now = time;
+  platform::g_pc.speaker.changes.clear();
+  throw UntilReached{};
+}
+
 platform::Verdict Session::OnFrame(const platform::Frame& frame) {
+  if (ending_at_) {
+    lead_out_.assign(frame.speaker.begin(), frame.speaker.end());
+    lead_out_taken_ = true;
+    EndAt(*ending_at_);
+  }
   if (finishing_ || (target_ && !Reached(frame))) {
     if (!frame.speaker.empty()) speaker_state_ = frame.speaker.back();
+    if (!any_frame_played_) KeepLeadIn(frame.speaker);
     return platform::Verdict::GoOn();
   }
   if (target_) {
@@ -153,12 +166,38 @@ platform::Verdict Session::OnFrame(const platform::Frame& frame) {
     }
     if (any_frame_played_) {
       for (auto& sink : sinks_) sink->OnCut();
+    } else {
+      HandOnLeadIn(frame.time - platform::kFramePeriodTicks);
     }
     for (auto& sink : sinks_) sink->OnStep(pass_, step_);
   }
   const platform::Verdict verdict = Deliver(frame);
   if (!verdict.go_on()) return verdict;
   return AfterFrame(frame);
+}
+
+bool Session::HeardStateDiffers() const {
+  return speaker_state_.sounding != heard_state_.sounding ||
+         (speaker_state_.sounding && speaker_state_.reload != heard_state_.reload);
+}
+
+void Session::KeepLeadIn(std::span<const platform::SpeakerChange> changes) {
+  for (const platform::SpeakerChange& change : changes) {
+    if (!lead_in_.empty() && !lead_in_.back().sounding && change.time - lead_in_.back().time >= kLeadInSilenceTicks) {
+      lead_in_.clear();
+    }
+    lead_in_.push_back(change);
+  }
+}
+
+void Session::HandOnLeadIn(Ticks cut) {
+  if (!lead_in_.empty() && !lead_in_.back().sounding && cut - lead_in_.back().time >= kLeadInSilenceTicks) {
+    lead_in_.clear();
+  }
+  for (platform::SpeakerChange& change : lead_in_) change.time -= offset_;
+  const LeadIn lead_in{offset_, lead_in_, HeardStateDiffers() ? 1u : 0u};
+  for (auto& sink : sinks_) sink->OnLeadIn(lead_in);
+  lead_in_ = {};
 }
 
 platform::Verdict Session::Deliver(const platform::Frame& frame) {
@@ -171,9 +210,7 @@ platform::Verdict Session::Deliver(const platform::Frame& frame) {
       // The speaker sounds on from the cut as it stood at the instant the
       // run-up ended.
       cut_ = false;
-      const bool same = speaker_state_.sounding == heard_state_.sounding &&
-                        (!speaker_state_.sounding || speaker_state_.reload == heard_state_.reload);
-      if (!same) {
+      if (HeardStateDiffers()) {
         platform::SpeakerChange state = speaker_state_;
         state.time = played.time - platform::kFramePeriodTicks;
         changes_.push_back(state);
@@ -199,10 +236,11 @@ platform::Verdict Session::Deliver(const platform::Frame& frame) {
 platform::Verdict Session::AfterFrame(const platform::Frame& frame) {
   if (config_.until && config_.until->kind == driver::Target::Kind::Instant && frame.time >= config_.until->instant) {
     // The run ends at this frame, as a break ends at one: nothing that
-    // crossed it is heard.
-    platform::g_pc.clock.now = frame.time;
-    platform::g_pc.speaker.changes.clear();
-    throw UntilReached{};
+    // crossed it is heard. While the speaker sounds, it first runs on
+    // unseen to the next frame, for the lead-out.
+    if (!speaker_state_.sounding && frame.speaker.empty()) EndAt(frame.time);
+    ending_at_ = frame.time;
+    return platform::Verdict::GoOn();
   }
   if (pause_after_next_) {
     pause_after_next_ = false;
@@ -240,6 +278,17 @@ platform::Verdict Session::OnEnd(const platform::RunEnd& end) {
   if (finishing_ || target_) {
     heard.time = last_played_time_;
     heard.speaker = {};
+  }
+  if (ending_at_) {
+    // --until ended the run at ending_at_; where the demo itself ended
+    // before the next frame, what it did since is the lead-out.
+    if (!lead_out_taken_) lead_out_.assign(end.speaker.begin(), end.speaker.end());
+    heard.time = last_played_time_;
+    heard.speaker = {};
+  }
+  if (!lead_out_.empty()) {
+    for (platform::SpeakerChange& change : lead_out_) change.time -= offset_;
+    for (auto& sink : sinks_) sink->OnLeadOut(lead_out_);
   }
   // Each sink's failure is said with its report, at the end of the run.
   platform::Verdict verdict;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,6 +79,13 @@ class Session final : public Control {
   void OnStep(std::uint32_t pass, std::size_t step);
   platform::Verdict OnDumpPoint(std::uint32_t pass, std::string_view name);
 
+  // The run-up's speaker changes, kept until the first frame is played.
+  void KeepLeadIn(std::span<const platform::SpeakerChange> changes);
+  void HandOnLeadIn(platform::Ticks cut);
+  // Ends the run at `time`, as --until does.
+  [[noreturn]] void EndAt(platform::Ticks time);
+  // Whether the speaker stands otherwise than the sinks last heard it.
+  bool HeardStateDiffers() const;
   platform::Verdict Deliver(const platform::Frame& frame);
   platform::Verdict AfterFrame(const platform::Frame& frame);
   void Request(driver::Target target);
@@ -120,6 +128,11 @@ class Session final : public Control {
   platform::SpeakerChange speaker_state_{};  // as of the last frame taken
   platform::SpeakerChange heard_state_{};    // as the sinks last heard it
   std::vector<platform::SpeakerChange> changes_;
+  std::vector<platform::SpeakerChange> lead_in_;  // at the run's own instants
+  // Where --until ended the run, while it runs on for the lead-out.
+  std::optional<platform::Ticks> ending_at_;
+  std::vector<platform::SpeakerChange> lead_out_;
+  bool lead_out_taken_ = false;  // from the frame after the end
   std::optional<platform::VideoMode> mode_told_;
   platform::VideoMode mode_ = platform::VideoMode::Text03h;
 

@@ -4,9 +4,13 @@
 // session hands on no frame of the run-up to a seek's instant, and the first
 // frame after it carries the speaker's state there as its first change. A
 // pause is no time on the timeline.
+//
+// A run that starts at a seek's instant is heard as one that starts at
+// power-on: its timeline is the run's own, moved back by whole frames.
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,23 @@
 #include "session/control.h"
 
 namespace session {
+
+// The speaker before the first frame of a run that starts at a seek's
+// instant, for a sink that sounds from that frame on exactly as a run played
+// from power-on sounds at the same instants.
+struct LeadIn {
+  // The run's own instant at the timeline's instant 0.
+  platform::Ticks shift = 0;
+  // The speaker's changes before the timeline's instant 0, on the timeline,
+  // since power-on or since the speaker was last silent for
+  // kLeadInSilenceTicks; none when it has been silent that long since.
+  std::span<const platform::SpeakerChange> speaker;
+  // How many changes at the head of the first frame's (none or one) only
+  // repeat the state at instant 0 that `speaker` ends in.
+  std::size_t repeated = 0;
+};
+
+inline constexpr platform::Ticks kLeadInSilenceTicks = platform::kTicksPerSecond;
 
 // What a recorder says of its file at the end of the run.
 struct Report {
@@ -45,6 +66,15 @@ class Sink : public platform::FrameSink {
   // A seek has cut the timeline: the next frame follows the last one
   // handed on, but shows another instant of the run.
   virtual void OnCut() {}
+  // Heard once, before the first frame, by a run that starts at a seek's
+  // instant. Its first frame still carries the speaker's state at instant 0
+  // as its first change when the speaker sounds then.
+  virtual void OnLeadIn(const LeadIn& lead_in) { (void)lead_in; }
+  // Heard just before the end of a run that --until ended while the
+  // speaker sounded: the changes of the frame after the end (which the run
+  // took unseen), on the timeline, for a sink whose last samples sound as a
+  // run that plays on sounds there.
+  virtual void OnLeadOut(std::span<const platform::SpeakerChange> changes) { (void)changes; }
   // Said once the run has ended and every sink is closed.
   virtual Report TakeReport() { return {}; }
 };

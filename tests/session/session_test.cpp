@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -248,6 +249,129 @@ TEST(SessionTest, GivenSeeksWhilePlayingThenEachLandsWhereStraightPlayArrivesAnd
   EXPECT_EQ(probe->kept.at(landings[0]), straight.states.at(back_to));
   EXPECT_EQ(probe->kept.at(landings[1]), straight.states.at(forward_to));
   EXPECT_EQ(probe->kept.at(landings[2]), straight.states.at(step_back_to));
+}
+
+}  // namespace
+
+namespace {
+
+// Hears the speaker: every change a frame brings, with the frame's index,
+// a seek's lead-in and an end's lead-out.
+class Ear final : public session::Sink {
+ public:
+  platform::Verdict OnFrame(const platform::Frame& frame) override {
+    if (frames++ == 0) first.assign(frame.speaker.begin(), frame.speaker.end());
+    for (const platform::SpeakerChange& change : frame.speaker) changes.push_back({frame.index, change});
+    return platform::Verdict::GoOn();
+  }
+  void OnLeadIn(const session::LeadIn& heard) override {
+    ++lead_ins;
+    shift = heard.shift;
+    lead_in.assign(heard.speaker.begin(), heard.speaker.end());
+    repeated = heard.repeated;
+  }
+  void OnLeadOut(std::span<const platform::SpeakerChange> heard) override {
+    lead_out.assign(heard.begin(), heard.end());
+  }
+  platform::Verdict OnEnd(const platform::RunEnd& end) override {
+    end_time = end.time;
+    return platform::Verdict::GoOn();
+  }
+  std::uint64_t frames = 0;
+  std::vector<std::pair<std::uint64_t, platform::SpeakerChange>> changes;
+  std::vector<platform::SpeakerChange> first, lead_in, lead_out;
+  int lead_ins = 0;
+  Ticks shift = 0;
+  std::size_t repeated = 0;
+  Ticks end_time = 0;
+};
+
+bool SameChange(const platform::SpeakerChange& a, const platform::SpeakerChange& b) {
+  return a.time == b.time && a.sounding == b.sounding && (!a.sounding || a.reload == b.reload);
+}
+
+void ExpectSameChanges(const std::vector<platform::SpeakerChange>& heard,
+                       const std::vector<platform::SpeakerChange>& expected, const std::string& where) {
+  ASSERT_EQ(heard.size(), expected.size()) << where;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_TRUE(SameChange(heard[i], expected[i])) << where << ", " << i;
+  }
+}
+
+// A clip hears, before its first frame, the speaker's changes of the run-up
+// since its last second of silence; and, when it ends while the speaker
+// sounds, the changes of the frame after its end.
+TEST(SessionTest, GivenAClipThenItHearsTheSoundBeforeItsStartAndJustAfterItsEnd) {
+  const auto play = [](std::optional<double> seek_s, double until_s) {
+    session::SessionConfig config = Config("p60", true);
+    if (seek_s) config.seek = driver::Target{driver::Target::Kind::Instant, Seconds(*seek_s)};
+    if (seek_s) config.until = driver::Target{driver::Target::Kind::Instant, Seconds(until_s)};
+    session::Session run(std::move(config));
+    auto owned = std::make_unique<Ear>();
+    Ear* ear = owned.get();
+    run.Add(std::move(owned));
+    EXPECT_EQ(run.End(run.Play(), {}), 0);
+    return std::move(*ear);
+  };
+  const Ear straight = play(std::nullopt, 0);
+  EXPECT_EQ(straight.lead_ins, 0);
+  EXPECT_TRUE(straight.lead_out.empty());
+  // The changes that frames [from, to] of the straight run carry, `shift` earlier.
+  const auto carried = [&](std::uint64_t from, std::uint64_t to, Ticks shift) {
+    std::vector<platform::SpeakerChange> out;
+    for (const auto& [index, change] : straight.changes) {
+      if (index < from || index > to) continue;
+      out.push_back(change);
+      out.back().time -= shift;
+    }
+    return out;
+  };
+  std::uint64_t pass_two = 0;  // the first frame of pass 2 with a change
+  for (const auto& [index, change] : straight.changes) {
+    if (change.time > Seconds(60.0)) {
+      pass_two = index;
+      break;
+    }
+  }
+  ASSERT_NE(pass_two, 0u);
+  struct Case {
+    const char* where;
+    double seek_s, until_s;
+    bool after_silence;  // the lead-in starts after a second's silence
+  };
+  // The jingle's rows have gaps under a second; pass 2's jingle follows
+  // minutes of silence.
+  const Case cases[] = {{"mid-tone to mid-tone", 0.3, 0.6, false},
+                        {"a row's gap to mid-tone", 1.0, 1.5, false},
+                        {"after the jingle", 2.9, 3.4, false},
+                        {"silent", 33.0, 33.5, true},
+                        {"pass 2, mid-tone", 253.5, 254.0, true}};
+  for (const Case& c : cases) {
+    const Ear ear = play(c.seek_s, c.until_s);
+    const std::uint64_t landing = FrameAt(Seconds(c.seek_s)), end = FrameAt(Seconds(c.until_s));
+    ASSERT_EQ(ear.lead_ins, 1) << c.where;
+    EXPECT_EQ(ear.shift, static_cast<Ticks>(landing - 1) * kFramePeriodTicks) << c.where;
+    const std::vector<platform::SpeakerChange> expected =
+        carried(c.after_silence ? pass_two : 0, landing - 1, ear.shift);
+    ExpectSameChanges(ear.lead_in, expected, std::string(c.where) + ", lead-in");
+    // The first frame still tells a sounding speaker's state at instant 0.
+    const bool sounding = !expected.empty() && expected.back().sounding;
+    EXPECT_EQ(ear.repeated, sounding ? 1u : 0u) << c.where;
+    if (sounding) {
+      ASSERT_FALSE(ear.first.empty()) << c.where;
+      platform::SpeakerChange state = expected.back();
+      state.time = 0;
+      EXPECT_TRUE(SameChange(ear.first.front(), state)) << c.where;
+    }
+    EXPECT_EQ(ear.end_time, static_cast<Ticks>(end) * kFramePeriodTicks - ear.shift) << c.where;
+    // The run goes on unseen for them when the speaker sounds or has just
+    // changed at the end.
+    const std::vector<platform::SpeakerChange> before_end = carried(0, end, 0);
+    const bool runs_on = (!before_end.empty() && before_end.back().sounding) || !carried(end, end, 0).empty();
+    const std::vector<platform::SpeakerChange> after = carried(end + 1, end + 1, ear.shift);
+    ExpectSameChanges(ear.lead_out, runs_on ? after : std::vector<platform::SpeakerChange>{},
+                      std::string(c.where) + ", lead-out");
+  }
 }
 
 }  // namespace

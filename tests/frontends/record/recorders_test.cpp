@@ -241,16 +241,20 @@ TEST_F(RecordersTest, GivenAClipWhenRecordedThenItHoldsTheSameStretchAsAWholeRec
   };
   ASSERT_EQ(record("whole", {}).exit_code, 0);
   const std::vector<std::string> whole = testing_support::PaletteFrameDigests(scratch_.path() / "whole.mkv");
-  const std::vector<std::int16_t> whole_sound = testing_support::DecodeAudio(scratch_.path() / "whole.wav");
+  const std::vector<std::int16_t> whole_wav = testing_support::DecodeAudio(scratch_.path() / "whole.wav");
+  const std::vector<std::int16_t> whole_mkv = testing_support::DecodeAudio(scratch_.path() / "whole.mkv");
   ASSERT_GT(whole.size(), 7000u);
   const double period_s = double(platform::kFrameRateDen) / platform::kFrameRateNum;
-  // The jingle's tones over a still screen, and the title's palette turning
-  // every second frame.
+  // A cut in the gap after the jingle's first row, with its second and
+  // third rows ahead; one between two of the title's palette turns in
+  // silence; one from the middle of a tone of the first row, whose wave and
+  // filters carry on, to the middle of another, whose next tone shapes the
+  // last samples.
   struct Clip {
     const char* seek;
     const char* until;
   };
-  for (const Clip c : {Clip{"1", "2.5"}, Clip{"33", "36"}}) {
+  for (const Clip c : {Clip{"1", "2.5"}, Clip{"33", "36"}, Clip{"0.3", "0.6"}}) {
     const double seek = std::stod(c.seek), until = std::stod(c.until);
     const std::string name = std::string("clip-") + c.seek;
     const auto result = record(name, {std::string("--seek=") + c.seek, std::string("--until=") + c.until});
@@ -266,23 +270,34 @@ TEST_F(RecordersTest, GivenAClipWhenRecordedThenItHoldsTheSameStretchAsAWholeRec
     EXPECT_EQ(clip.size(), last - first + 1) << name;
     ASSERT_LE(first + clip.size(), whole.size());
     for (std::size_t k = 0; k < clip.size(); ++k) ASSERT_EQ(clip[k], whole[first + k]) << name << ", frame " << k;
-    // The clip's WAV starts one frame before its first picture, as a whole
-    // run's does before its own, and ends with its last.
-    const std::vector<std::int16_t> sound = testing_support::DecodeAudio(scratch_.path() / (name + ".wav"));
-    const double from_s = static_cast<double>(first) * period_s;
-    const auto from = static_cast<std::size_t>(std::llround(from_s * 48'000));
-    EXPECT_NEAR(static_cast<double>(sound.size()), static_cast<double>(clip.size()) * period_s * 48'000, 1.0) << name;
-    ASSERT_LE(from + sound.size(), whole_sound.size() + 1);
-    // Ten milliseconds at a time, the same level.
-    for (std::size_t at = 0; at + 480 <= sound.size() && from + at + 480 <= whole_sound.size(); at += 480) {
-      double a = 0, b = 0;
-      for (std::size_t i = at; i < at + 480; ++i) {
-        a += double(sound[i]) * sound[i];
-        b += double(whole_sound[from + i]) * whole_sound[from + i];
+    // The clip's instant 0 is the whole run's retrace `first`, a frame before
+    // its first picture; both files of the clip hold the whole run's samples
+    // from the first at or after that instant on: the WAV's to the end of
+    // the clip's last frame, the video's to its start, as the whole files do.
+    const auto samples_before_retrace = [](std::size_t k) {
+      return static_cast<std::size_t>(SamplesBefore(static_cast<platform::Ticks>(k) * platform::kFramePeriodTicks));
+    };
+    const std::size_t at = samples_before_retrace(first);
+    const std::size_t wav_end = samples_before_retrace(last + 1);
+    const std::size_t mkv_end = samples_before_retrace(last);
+    struct Track {
+      const char* file;
+      const std::vector<std::int16_t>& whole;
+      std::size_t end;
+    };
+    for (const Track& track : {Track{".wav", whole_wav, wav_end}, Track{".mkv", whole_mkv, mkv_end}}) {
+      const std::vector<std::int16_t> sound = testing_support::DecodeAudio(scratch_.path() / (name + track.file));
+      ASSERT_LE(track.end, track.whole.size()) << name << track.file;
+      ASSERT_EQ(sound.size(), track.end - at) << name << track.file;
+      std::size_t sounding = 0;
+      for (std::size_t i = 0; i < sound.size(); ++i) {
+        ASSERT_EQ(sound[i], track.whole[at + i]) << name << track.file << ", sample " << i;
+        sounding += sound[i] != 0 ? 1 : 0;
       }
-      a = std::sqrt(a / 480);
-      b = std::sqrt(b / 480);
-      ASSERT_NEAR(a, b, 0.05 * b + 100) << name << " at sample " << at;
+      // Two of the clips hold tones.
+      if (seek < 2) {
+        EXPECT_GT(sounding, sound.size() / 4) << name << track.file;
+      }
     }
   }
 }
