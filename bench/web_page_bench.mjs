@@ -49,11 +49,12 @@ function GzipBytes() {
   return total;
 }
 
-// User and system time of a process and each of its descendants, in
-// clock ticks, by process.
-function TreeCpuTicks(root_pid) {
+// The time on a processor of each thread of a process and of each of its
+// descendants, in nanoseconds, by thread: the scheduler's own count, exact
+// where the clock-tick times of /proc/PID/stat would round a few seconds'
+// window of a few per cent of a core by a tenth of itself.
+function TreeCpuNs(root_pid) {
   const children = new Map();
-  const cpu = new Map();
   for (const entry of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     let text = '';
@@ -62,33 +63,43 @@ function TreeCpuTicks(root_pid) {
     } catch {
       continue;
     }
-    const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
-    const parent = Number(fields[1]);
+    const parent = Number(text.slice(text.lastIndexOf(')') + 2).split(' ')[1]);
     if (!children.has(parent)) children.set(parent, []);
     children.get(parent).push(Number(entry));
-    cpu.set(Number(entry), Number(fields[11]) + Number(fields[12]));
   }
   const tree = new Map();
   const pending = [root_pid];
   while (pending.length > 0) {
     const pid = pending.pop();
-    tree.set(pid, cpu.get(pid) || 0);
+    let threads = [];
+    try {
+      threads = fs.readdirSync(`/proc/${pid}/task`);
+    } catch {
+      continue;
+    }
+    for (const thread of threads) {
+      try {
+        tree.set(`${pid}/${thread}`, Number(fs.readFileSync(`/proc/${pid}/task/${thread}/schedstat`, 'utf8').split(' ')[0]));
+      } catch {
+        // The thread ended meanwhile.
+      }
+    }
     pending.push(...(children.get(pid) || []));
   }
   return tree;
 }
 
 // The share of one core that the process tree uses over the next `ms`: a
-// process that ends meanwhile counts for nothing, one that starts for all
+// thread that ends meanwhile counts for nothing, one that starts for all
 // it used.
 async function TreeShare(pid, ms) {
-  const before = TreeCpuTicks(pid);
+  const before = TreeCpuNs(pid);
   const wall_before = performance.now();
   await Sleep(ms);
-  const after = TreeCpuTicks(pid);
-  let ticks = 0;
-  for (const [child, used] of after) ticks += used - (before.get(child) || 0);
-  return ticks / 100 / ((performance.now() - wall_before) / 1000);
+  const after = TreeCpuNs(pid);
+  let used_ns = 0;
+  for (const [thread, used] of after) used_ns += used - (before.get(thread) || 0);
+  return used_ns / 1e6 / (performance.now() - wall_before);
 }
 
 // The share of the sampled time in which the page's main thread ran
