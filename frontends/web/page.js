@@ -21,6 +21,11 @@
   // How far ahead of its instant a frame may run, woken by a timer: a
   // timer that fires a little early costs no second one.
   const kTimerSlackMs = 1;
+  // An animation frame asked for this long ago and not come: the page is
+  // shown but gets none (a frame of another page scrolled out of sight), and
+  // the run goes on by timers until one comes. Checked this often.
+  const kStalledAfterMs = 200;
+  const kStallCheckMs = 250;
 
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('picture');
@@ -53,6 +58,9 @@
   let wake_run = null;
   let last_animation_frame_ms = null;
   let animation_frame_ms = 1000 / 60;
+  let animation_frame_asked_ms = 0;
+  let animation_frames_stalled = false;
+  let stall_check = null;
   let run_started = false;
   let end_asked = false;
   let pending_click = null;
@@ -118,7 +126,7 @@
   // the frame's instant. Either can be cut short by WakeRun.
   function Sleep(due_ms, now_ms) {
     return new Promise((resolve) => {
-      if (view_moving && due_ms - now_ms < 2 * animation_frame_ms) {
+      if (view_moving && !animation_frames_stalled && due_ms - now_ms < 2 * animation_frame_ms) {
         wake_run = () => { wake_run = null; resolve(true); };
         AskAnimationFrame();
         return;
@@ -206,8 +214,15 @@
   function AskAnimationFrame() {
     if (!draw_asked) {
       draw_asked = true;
+      animation_frame_asked_ms = performance.now();
       requestAnimationFrame(OnAnimationFrame);
     }
+  }
+
+  function CheckAnimationFrames() {
+    if (!draw_asked || document.hidden || performance.now() - animation_frame_asked_ms < kStalledAfterMs) return;
+    animation_frames_stalled = true;
+    WakeRun();
   }
 
   // frameRan, when set, hears each frame's emulated instant as it runs
@@ -358,6 +373,7 @@
   // turn run in the same task and are drawn when it waits again.
   function OnAnimationFrame(at_ms) {
     draw_asked = false;
+    animation_frames_stalled = false;
     // The display's period, from frames asked back to back (a longer gap
     // skipped some).
     const gap_ms = last_animation_frame_ms === null ? 0 : at_ms - last_animation_frame_ms;
@@ -440,7 +456,9 @@
     status.state = 'playing';
     const running = Module.ccall('quorl_run', 'number', [], [], { async: true });
     Module.quorlControls.runStarted();
+    stall_check = setInterval(CheckAnimationFrames, kStallCheckMs);
     const exit_code = await running;
+    clearInterval(stall_check);
     Module.quorlControls.runEnded();
     Redraw();
     status.exitCode = exit_code;

@@ -405,6 +405,32 @@ describe(kind.name, { skip: fs.existsSync(kind.path) ? false : `no ${kind.path} 
     }
   });
 
+  test('a page shown that gets no animation frames plays on by its timers', { skip, timeout: 60000 }, async () => {
+    const server = await Serve(web_dir, 0);
+    const page = await browser.newPage();
+    try {
+      // As a frame of another page scrolled out of sight: shown, but never
+      // given an animation frame.
+      await page.evaluateOnNewDocument(() => {
+        if (window.location.search.includes('noframes')) window.requestAnimationFrame = () => 0;
+      });
+      // The greetings: a new picture every frame.
+      await page.goto(`http://127.0.0.1:${server.address().port}/?start-at=greetings&noframes`);
+      await page.waitForFunction(() => window.quorl && window.quorl.state === 'ready', { timeout: 20000 });
+      await page.mouse.click(640, 400);
+      await page.waitForFunction(() => window.quorl.framesDrawn > 0 && window.quorl.emulatedMs > 100,
+        { polling: 100, timeout: 20000 });
+      const from = await page.evaluate(() => [window.quorl.emulatedMs, window.quorl.framesDrawn]);
+      await new Promise((resolve) => setTimeout(resolve, 2000));
+      const to = await page.evaluate(() => [window.quorl.emulatedMs, window.quorl.framesDrawn]);
+      assert.ok(to[0] - from[0] > 1000, `the clock went ${to[0] - from[0]} ms in 2 s`);
+      assert.ok(to[1] - from[1] > 20, `${to[1] - from[1]} pictures drawn in 2 s`);
+    } finally {
+      await page.close();
+      server.close();
+    }
+  });
+
   test('the player\'s controls: ?t= starts there, Space pauses, . and , step, the arrows and marks seek, the scrub bar seeks', { skip, timeout: 120000 }, async () => {
     const expected = FirstHoldPicture();
     await WithPage(web_dir, `?speed=max&clock=${kClock}&t=0:05`, async ({ page, errors }) => {
