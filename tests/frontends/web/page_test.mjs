@@ -465,7 +465,7 @@ describe(kind.name, { skip: fs.existsSync(kind.path) ? false : `no ${kind.path} 
       await page.keyboard.press(' ');
       await until((t) => Module._quorl_state() === 1 && Module._quorl_state_now_ms() > t + 100, paused_at);
       const pressed_at = await page.evaluate(() => {
-        const on = Module._quorl_state_now_ms();
+        const on = Module._quorl_state() === 1 ? Module._quorl_state_now_ms() : -1;
         for (const key of [' ', '.']) document.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
         return on;
       });
