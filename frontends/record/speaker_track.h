@@ -10,6 +10,7 @@
 // grid: its samples are that run's samples, one for one.
 
 #include <cstdint>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <vector>
@@ -28,16 +29,8 @@ enum class TrackOrigin : std::uint8_t { PowerOn, FirstFrame };
 
 // The shortest span of emulated time that is a whole number of samples:
 // 125 us, 6 samples at 48 kHz.
-inline constexpr platform::Ticks kSampleGridTicks = [] {
-  platform::Ticks a = platform::kTicksPerSecond;
-  platform::Ticks b = kSampleRateHz;
-  while (b != 0) {
-    const platform::Ticks r = a % b;
-    a = b;
-    b = r;
-  }
-  return platform::kTicksPerSecond / a;
-}();
+inline constexpr platform::Ticks kSampleGridTicks =
+    platform::kTicksPerSecond / std::gcd(platform::kTicksPerSecond, platform::Ticks{kSampleRateHz});
 
 class SpeakerTrack {
  public:

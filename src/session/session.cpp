@@ -181,19 +181,21 @@ bool Session::HeardStateDiffers() const {
          (speaker_state_.sounding && speaker_state_.reload != heard_state_.reload);
 }
 
+void Session::ForgetLeadInSilentBefore(Ticks time) {
+  if (!lead_in_.empty() && !lead_in_.back().sounding && time - lead_in_.back().time >= kLeadInSilenceTicks) {
+    lead_in_.clear();
+  }
+}
+
 void Session::KeepLeadIn(std::span<const platform::SpeakerChange> changes) {
   for (const platform::SpeakerChange& change : changes) {
-    if (!lead_in_.empty() && !lead_in_.back().sounding && change.time - lead_in_.back().time >= kLeadInSilenceTicks) {
-      lead_in_.clear();
-    }
+    ForgetLeadInSilentBefore(change.time);
     lead_in_.push_back(change);
   }
 }
 
 void Session::HandOnLeadIn(Ticks cut) {
-  if (!lead_in_.empty() && !lead_in_.back().sounding && cut - lead_in_.back().time >= kLeadInSilenceTicks) {
-    lead_in_.clear();
-  }
+  ForgetLeadInSilentBefore(cut);
   for (platform::SpeakerChange& change : lead_in_) change.time -= offset_;
   const LeadIn lead_in{offset_, lead_in_, HeardStateDiffers() ? 1u : 0u};
   for (auto& sink : sinks_) sink->OnLeadIn(lead_in);

@@ -82,6 +82,8 @@ class Session final : public Control {
   // The run-up's speaker changes, kept until the first frame is played.
   void KeepLeadIn(std::span<const platform::SpeakerChange> changes);
   void HandOnLeadIn(platform::Ticks cut);
+  // A speaker silent since long before `time` needs none of what came before.
+  void ForgetLeadInSilentBefore(platform::Ticks time);
   // Ends the run at `time`, as --until does.
   [[noreturn]] void EndAt(platform::Ticks time);
   // Whether the speaker stands otherwise than the sinks last heard it.
